@@ -1,0 +1,252 @@
+#include "platform/FileManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Every POSIX call of the file manager lives in this file, and every errno becomes a
+// PlatformError in fileError().
+
+namespace {
+
+// Foundation's file error codes used by the system.
+constexpr qint64 noSuchFileError = 4;
+constexpr qint64 readUnknownError = 256;
+constexpr qint64 readNoPermissionError = 257;
+constexpr qint64 readNoSuchFileError = 260;
+constexpr qint64 writeUnknownError = 512;
+constexpr qint64 writeNoPermissionError = 513;
+constexpr qint64 writeFileExistsError = 516;
+constexpr qint64 writeOutOfSpaceError = 640;
+constexpr qint64 writeVolumeReadOnlyError = 642;
+
+qint64 cocoaCode(int err, FileAccess access)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return access == FileAccess::Read ? readNoSuchFileError : noSuchFileError;
+    case EACCES:
+    case EPERM:
+        return access == FileAccess::Read ? readNoPermissionError : writeNoPermissionError;
+    case EEXIST:
+    case ENOTEMPTY:
+        return writeFileExistsError;
+    case ENOSPC:
+    case EDQUOT:
+        return writeOutOfSpaceError;
+    case EROFS:
+        return writeVolumeReadOnlyError;
+    default:
+        return access == FileAccess::Read ? readUnknownError : writeUnknownError;
+    }
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QDateTime dateFrom(const struct timespec &ts)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000,
+                                          Qt::UTC);
+}
+
+} // namespace
+
+// "“name” couldn’t be <action>: <C library text>."
+PlatformError fileError(int err, FileAccess access, const QString &action, const QString &path)
+{
+    const QString posixText = QString::fromLocal8Bit(std::strerror(err));
+    auto underlying = std::make_shared<const PlatformError>(PlatformError::posixDomain, err, posixText);
+    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    const QString description =
+        QStringLiteral("“%1” couldn’t be %2: %3.").arg(name, action, posixText);
+    return PlatformError(PlatformError::cocoaDomain, cocoaCode(err, access), description,
+                         std::move(underlying));
+}
+
+bool isHiddenName(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1Char('.'));
+}
+
+std::shared_ptr<FileManager> FileManager::defaultManager()
+{
+    static const std::shared_ptr<FileManager> instance = std::make_shared<FileManager>();
+    return instance;
+}
+
+QString FileManager::homeDirectoryForCurrentUser() const
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(home));
+    if (const struct passwd *entry = getpwuid(getuid()))
+        return QDir::cleanPath(QFile::decodeName(entry->pw_dir));
+    return QDir::rootPath();
+}
+
+bool FileManager::fileExists(const QString &path, bool *isDirectory) const
+{
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return false;
+    if (isDirectory)
+        *isDirectory = S_ISDIR(info.st_mode);
+    return true;
+}
+
+bool FileManager::isReadableFile(const QString &path) const
+{
+    return ::access(encoded(path).constData(), R_OK) == 0;
+}
+
+bool FileManager::isExecutableFile(const QString &path) const
+{
+    struct stat info {};
+    const QByteArray name = encoded(path);
+    return ::stat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode)
+        && ::access(name.constData(), X_OK) == 0;
+}
+
+ResourceValues FileManager::resourceValues(const QString &path) const
+{
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+    ResourceValues values;
+    values.isDirectory = S_ISDIR(info.st_mode);
+    values.isRegularFile = S_ISREG(info.st_mode);
+    values.isSymbolicLink = S_ISLNK(info.st_mode);
+    values.allocatedSize = qint64(info.st_blocks) * 512;
+    values.totalAllocatedSize = values.allocatedSize;
+    values.fileSize = qint64(info.st_size);
+    values.contentModificationDate = dateFrom(info.st_mtim);
+    return values;
+}
+
+QStringList FileManager::contentsOfDirectory(const QString &path, Listing listing) const
+{
+    DIR *dir = ::opendir(encoded(path).constData());
+    if (!dir)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    QStringList entries;
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    errno = 0;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (listing == Listing::SkipHidden && isHiddenName(name))
+            continue;
+        entries.append(prefix + name);
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0)
+        throw fileError(readError, FileAccess::Read, QStringLiteral("read"), path);
+    return entries;
+}
+
+void FileManager::createDirectory(const QString &path, bool withIntermediateDirectories) const
+{
+    const QString clean = QDir::cleanPath(path);
+    if (withIntermediateDirectories) {
+        const QString parent = QFileInfo(clean).path();
+        bool parentIsDirectory = false;
+        if (parent != clean && !(fileExists(parent, &parentIsDirectory) && parentIsDirectory))
+            createDirectory(parent, true);
+    }
+    if (::mkdir(encoded(clean).constData(), 0777) == 0)
+        return;
+    const int err = errno;
+    bool isDirectory = false;
+    if (err == EEXIST && withIntermediateDirectories && fileExists(clean, &isDirectory) && isDirectory)
+        return;
+    throw fileError(err, FileAccess::Write, QStringLiteral("created"), clean);
+}
+
+QByteArray FileManager::contentsOfFile(const QString &path) const
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw fileError(err, FileAccess::Read, QStringLiteral("read"), path);
+        }
+        if (count == 0)
+            break;
+        data.append(buffer, count);
+    }
+    ::close(fd);
+    return data;
+}
+
+void FileManager::writeFileAtomically(const QString &path, const QByteArray &data) const
+{
+    const QFileInfo target(path);
+    QByteArray temporary = encoded(target.path() + QStringLiteral("/.") + target.fileName()
+                                   + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Write, QStringLiteral("saved"), path);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fileError(err, FileAccess::Write, QStringLiteral("saved"), path);
+    };
+    for (qsizetype offset = 0; offset < data.size();) {
+        const ssize_t count = ::write(fd, data.constData() + offset, size_t(data.size() - offset));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw fail(errno);
+        offset += count;
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
+        throw fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        throw fileError(err, FileAccess::Write, QStringLiteral("saved"), path);
+    }
+    if (::rename(temporary.constData(), encoded(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        throw fileError(err, FileAccess::Write, QStringLiteral("saved"), path);
+    }
+}
+
+void FileManager::moveItem(const QString &from, const QString &to) const
+{
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
+                    RENAME_NOREPLACE) != 0)
+        throw fileError(errno, FileAccess::Other, QStringLiteral("moved"), from);
+}
+
+void FileManager::removeItem(const QString &path) const
+{
+    const QByteArray name = encoded(path);
+    struct stat info {};
+    const bool isFolder = ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if ((isFolder ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0)
+        throw fileError(errno, FileAccess::Other, QStringLiteral("removed"), path);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// What the file system says about one entry, read without following a symbolic link.
+// Sizes are absent when the platform cannot give them.
+struct ResourceValues {
+    bool isDirectory = false;
+    bool isRegularFile = false;
+    bool isSymbolicLink = false;
+    std::optional<qint64> totalAllocatedSize;
+    std::optional<qint64> allocatedSize;
+    std::optional<qint64> fileSize;
+    std::optional<QDateTime> contentModificationDate;
+};
+
+// The platform file manager: every file-system call of the system goes through it, so
+// tests can subclass it to inject failures. Paths are local paths. Throwing operations
+// throw PlatformError with Foundation's Cocoa codes (257 read refused, 513 write refused,
+// 260 missing file on read, 4 missing item otherwise, 516 exists); the POSIX error is the
+// underlying error and its C-library text ends the description.
+class FileManager {
+public:
+    enum class Listing { IncludeHidden, SkipHidden };
+
+    FileManager() = default;
+    virtual ~FileManager() = default;
+    FileManager(const FileManager &) = delete;
+    FileManager &operator=(const FileManager &) = delete;
+
+    // The process-wide instance over the real file system.
+    static std::shared_ptr<FileManager> defaultManager();
+
+    // $HOME, else the password database's entry of the current user.
+    virtual QString homeDirectoryForCurrentUser() const;
+
+    // Existence with symbolic links followed; isDirectory tells whether it is a folder.
+    virtual bool fileExists(const QString &path, bool *isDirectory = nullptr) const;
+    virtual bool isReadableFile(const QString &path) const;
+    virtual bool isExecutableFile(const QString &path) const;
+
+    // The entry itself (a symbolic link is reported as a link). Throws when it cannot be read.
+    virtual ResourceValues resourceValues(const QString &path) const;
+
+    // Full paths of a folder's entries, in the platform's order. Throws when the folder
+    // cannot be listed (missing, refused, not a folder). Hidden means a name starting with ".".
+    virtual QStringList contentsOfDirectory(const QString &path, Listing listing) const;
+
+    // Creates the folder, with the missing folders above it when asked. An existing
+    // folder is no error when intermediates are asked for.
+    virtual void createDirectory(const QString &path, bool withIntermediateDirectories) const;
+
+    virtual QByteArray contentsOfFile(const QString &path) const;
+
+    // Writes to a temporary file beside the target, flushes it to disk and renames it
+    // over the target, so readers see the old file or the new one, never a part.
+    virtual void writeFileAtomically(const QString &path, const QByteArray &data) const;
+
+    // One rename; an existing destination is never replaced.
+    virtual void moveItem(const QString &from, const QString &to) const;
+
+    // Removes a file or an empty folder.
+    virtual void removeItem(const QString &path) const;
+};
+
+// Whether a folder entry's name marks it hidden.
+bool isHiddenName(const QString &fileName);
+
+// Which side of the file system an error came from: it picks the Cocoa code.
+enum class FileAccess { Read, Write, Other };
+
+// The error the file manager throws for a POSIX error number. `action` completes
+// "“name” couldn’t be …" ("opened", "saved", "moved" ...). Fakes use it to fail alike.
+PlatformError fileError(int posixCode, FileAccess access, const QString &action,
+                        const QString &path);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ForwardingFileManager.h"
+
+// A file manager that refuses access below given folders the way the platform does
+// when permission is missing (CI runs as root, which ignores file modes).
+class FailingFileManager : public ForwardingFileManager {
+public:
+    QStringList refusedReads;   // reads and listings at or below these paths fail with EACCES
+    QStringList refusedWrites;  // writes, moves, removals and folder creation fail with EACCES
+    QString home;               // when set, reported as the home folder
+
+    QString homeDirectoryForCurrentUser() const override;
+    bool isReadableFile(const QString &path) const override;
+    ResourceValues resourceValues(const QString &path) const override;
+    QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
+    QByteArray contentsOfFile(const QString &path) const override;
+    void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
+    void writeFileAtomically(const QString &path, const QByteArray &data) const override;
+    void moveItem(const QString &from, const QString &to) const override;
+    void removeItem(const QString &path) const override;
+
+private:
+    void checkRead(const QString &path, const QString &action) const;
+    void checkWrite(const QString &path, const QString &action) const;
+};

@@ -15,6 +15,7 @@ public:
     ResourceValues resourceValues(const QString &path) const override;
     QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
     QByteArray contentsOfFile(const QString &path) const override;
+    void openFileForReading(const QString &path) const override;
     void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;
     void moveItem(const QString &from, const QString &to) const override;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The handle of work running detached on the thread pool. Cancelling only raises a flag
+// that the work polls; the work runs to its end either way. Copies share the flag.
+class BackgroundTask {
+public:
+    // "Utility" runs below normal thread priority, "user-initiated" at normal priority.
+    enum class Priority { utility, userInitiated };
+
+    using Work = std::function<void(const BackgroundTask &task)>;
+
+    // Starts `work` on the global thread pool and returns its handle; the work gets the
+    // handle too, to poll its cancellation.
+    static BackgroundTask detached(Priority priority, Work work);
+
+    void cancel() const;
+    bool isCancelled() const;
+
+private:
+    BackgroundTask();
+
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+};
+
+// Queues `apply(receiver)` to the main thread; it runs there only if the receiver still
+// exists. Callable from any thread; the weak reference is only read on the main thread.
+template <typename T, typename Apply>
+void applyOnMainThread(QPointer<T> receiver, Apply apply)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver = std::move(receiver), apply = std::move(apply)]() mutable {
+            if (receiver)
+                apply(*receiver);
+        },
+        Qt::QueuedConnection);
+}

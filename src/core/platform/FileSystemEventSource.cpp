@@ -101,18 +101,13 @@ std::unique_ptr<FileSystemEventSource> FileSystemEventSource::open(const QString
 }
 
 FileSystemEventSource::FileSystemEventSource(std::shared_ptr<State> state, QString label)
-    : m_state(std::move(state)), m_label(std::move(label)), m_fileDescriptor(m_state->watchFd)
+    : m_state(std::move(state)), m_label(std::move(label))
 {
 }
 
 FileSystemEventSource::~FileSystemEventSource()
 {
     cancel();
-}
-
-int FileSystemEventSource::fileDescriptor() const
-{
-    return m_fileDescriptor;
 }
 
 void FileSystemEventSource::resume(EventHandler handler)

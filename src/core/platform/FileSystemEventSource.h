@@ -22,9 +22,6 @@ public:
     FileSystemEventSource(const FileSystemEventSource &) = delete;
     FileSystemEventSource &operator=(const FileSystemEventSource &) = delete;
 
-    // The watch's descriptor as opened; closed once the source is cancelled.
-    int fileDescriptor() const;
-
     // Starts delivering to the handler, which must not throw. Called once.
     void resume(EventHandler handler);
 
@@ -38,5 +35,4 @@ private:
 
     std::shared_ptr<State> m_state;
     QString m_label;
-    int m_fileDescriptor;
 };

@@ -7,21 +7,21 @@
 #include "store/JsonObjectReader.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
 constexpr qint64 duplicateWindowMSecs = 2000;
 
-QUrl fileIn(const QUrl &folder, const QString &name)
+QString supportFolder(const FileManager &fileManager, const std::optional<QUrl> &supportDirectory)
 {
-    return QUrl::fromLocalFile(QDir(FileCandidate::standardizedPath(folder)).filePath(name));
+    return supportDirectory ? FileCandidate::standardizedPath(*supportDirectory)
+                            : JsonFile::supportFolder(fileManager);
 }
 
-QUrl defaultSupportDirectory(const FileManager &fileManager)
+// The given file, else the named file in the support folder.
+QUrl fileURL(const std::optional<QUrl> &given, const QString &supportFolder, const QString &name)
 {
-    return QUrl::fromLocalFile(fileManager.homeDirectoryForCurrentUser()
-                               + QStringLiteral("/Library/Application Support/Korvane/"));
+    return given ? *given : QUrl::fromLocalFile(QDir(supportFolder).filePath(name));
 }
 
 QJsonObject encode(const SmartDeleteEvent &event)
@@ -49,13 +49,14 @@ SmartDeleteEventStore::SmartDeleteEventStore(std::shared_ptr<FileManager> fileMa
                                              std::optional<QUrl> supportDirectory,
                                              std::optional<QUrl> pendingEventURL,
                                              std::optional<QUrl> lastSeenURL)
-    : m_fileManager(std::move(fileManager))
+    : m_fileManager(std::move(fileManager)),
+      m_pendingEventURL(fileURL(pendingEventURL, supportFolder(*m_fileManager, supportDirectory),
+                                QStringLiteral("smart-delete-event.json"))),
+      m_lastSeenURL(fileURL(lastSeenURL, supportFolder(*m_fileManager, supportDirectory),
+                            QStringLiteral("smart-delete-last-seen.json"))),
+      m_pendingEventFile(m_fileManager, m_pendingEventURL.toLocalFile()),
+      m_lastSeenFile(m_fileManager, m_lastSeenURL.toLocalFile())
 {
-    const QUrl support = supportDirectory ? *supportDirectory : defaultSupportDirectory(*m_fileManager);
-    m_pendingEventURL = pendingEventURL ? *pendingEventURL
-                                        : fileIn(support, QStringLiteral("smart-delete-event.json"));
-    m_lastSeenURL = lastSeenURL ? *lastSeenURL
-                                : fileIn(support, QStringLiteral("smart-delete-last-seen.json"));
 }
 
 std::optional<SmartDeleteEvent> SmartDeleteEventStore::loadPendingEvent()
@@ -80,10 +81,9 @@ bool SmartDeleteEventStore::savePendingEventIfNew(const SmartDeleteEvent &event)
         && lastSeen->detectedAt.msecsTo(event.detectedAt()) < duplicateWindowMSecs)
         return false;
 
-    writeFile(m_pendingEventURL, JsonCoding::document(encode(event)));
-    const QJsonObject lastSeen{{QStringLiteral("appPath"), appPath},
-                               {QStringLiteral("detectedAt"), JsonDates::format(event.detectedAt())}};
-    writeFile(m_lastSeenURL, JsonCoding::document(lastSeen));
+    m_pendingEventFile.write(encode(event));
+    m_lastSeenFile.write(QJsonObject{{QStringLiteral("appPath"), appPath},
+                                     {QStringLiteral("detectedAt"), JsonDates::format(event.detectedAt())}});
     return true;
 }
 
@@ -91,22 +91,20 @@ void SmartDeleteEventStore::clearPendingEvent()
 {
     const std::lock_guard guard(m_lock);
     const std::optional<QUuid> loaded = std::exchange(m_loadedEventId, std::nullopt);
-    const QString path = m_pendingEventURL.toLocalFile();
-    if (!m_fileManager->fileExists(path))
+    if (!m_pendingEventFile.exists())
         return;
     if (loaded) {
         const std::optional<SmartDeleteEvent> pending = readPendingEvent();
         if (!pending || pending->id() != *loaded)
             return;
     }
-    m_fileManager->removeItem(path);
+    m_fileManager->removeItem(m_pendingEventFile.path());
 }
 
 std::optional<SmartDeleteEvent> SmartDeleteEventStore::readPendingEvent() const
 {
     try {
-        const QByteArray data = m_fileManager->contentsOfFile(m_pendingEventURL.toLocalFile());
-        return decodeEvent(JsonObjectReader(JsonCoding::parse(data), QString()));
+        return decodeEvent(JsonObjectReader(m_pendingEventFile.read(), QString()));
     } catch (const PlatformError &) {
         return std::nullopt;
     }
@@ -115,17 +113,9 @@ std::optional<SmartDeleteEvent> SmartDeleteEventStore::readPendingEvent() const
 std::optional<SmartDeleteEventStore::LastSeenEvent> SmartDeleteEventStore::readLastSeen() const
 {
     try {
-        const QByteArray data = m_fileManager->contentsOfFile(m_lastSeenURL.toLocalFile());
-        const JsonObjectReader r(JsonCoding::parse(data), QString());
+        const JsonObjectReader r(m_lastSeenFile.read(), QString());
         return LastSeenEvent{r.string(QStringLiteral("appPath")), r.date(QStringLiteral("detectedAt"))};
     } catch (const PlatformError &) {
         return std::nullopt;
     }
-}
-
-void SmartDeleteEventStore::writeFile(const QUrl &url, const QByteArray &data) const
-{
-    const QString path = url.toLocalFile();
-    m_fileManager->createDirectory(QFileInfo(path).path(), true);
-    m_fileManager->writeFileAtomically(path, data);
 }

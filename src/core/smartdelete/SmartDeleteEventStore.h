@@ -1,14 +1,13 @@
 #pragma once
 
 #include "smartdelete/SmartDeleteEvent.h"
+#include "store/JsonFile.h"
 
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class FileManager;
 
 // The hand-over of Smart Delete events between the helper program (the only writer) and
 // the main program (the only reader). "smart-delete-event.json" holds at most one pending
@@ -51,11 +50,12 @@ private:
 
     std::optional<SmartDeleteEvent> readPendingEvent() const;
     std::optional<LastSeenEvent> readLastSeen() const;
-    void writeFile(const QUrl &url, const QByteArray &data) const;
 
     std::shared_ptr<FileManager> m_fileManager;
     QUrl m_pendingEventURL;
     QUrl m_lastSeenURL;
+    JsonFile m_pendingEventFile;
+    JsonFile m_lastSeenFile;
     std::mutex m_lock;
     std::optional<QUuid> m_loadedEventId; // the event the last load returned
 };

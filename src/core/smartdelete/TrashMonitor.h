@@ -23,8 +23,6 @@ public:
     TrashMonitor(const TrashMonitor &) = delete;
     TrashMonitor &operator=(const TrashMonitor &) = delete;
 
-    const QUrl &trashURL() const { return m_trashURL; }
-
     // Replaces any earlier watch. False when the folder cannot be opened for watching;
     // the monitor is idle then and the handler is never called.
     bool start(ChangeHandler onChange);

@@ -47,13 +47,6 @@ BundleBuilder &BundleBuilder::executable(const QString &name)
     return value(QStringLiteral("CFBundleExecutable"), name);
 }
 
-BundleBuilder &BundleBuilder::iconFile(const QString &key, const QString &fileName)
-{
-    if (!fileName.isEmpty())
-        resource(fileName, "icns");
-    return value(QStringLiteral("CFBundleIconFile"), key);
-}
-
 BundleBuilder &BundleBuilder::masReceipt()
 {
     m_files.append({QStringLiteral("Contents/_MASReceipt/receipt"), "receipt", false});

@@ -25,8 +25,6 @@ public:
     BundleBuilder &versions(const QString &version, const QString &shortVersion);
     // CFBundleExecutable and an executable file Contents/MacOS/<name>.
     BundleBuilder &executable(const QString &name);
-    // CFBundleIconFile as given, and Contents/Resources/<fileName> when fileName is not empty.
-    BundleBuilder &iconFile(const QString &key, const QString &fileName);
     // Contents/_MASReceipt/receipt, the Mac App Store's mark.
     BundleBuilder &masReceipt();
     // A file Contents/Resources/<fileName>.

@@ -47,7 +47,7 @@ bool hasAppExtension(const QUrl &url)
 }
 
 // The path with every symbolic link resolved; the standardized path when it cannot be.
-QString resolvedPath(const QUrl &url)
+QString pathWithLinksResolved(const QUrl &url)
 {
     const QString resolved = QFileInfo(url.toLocalFile()).canonicalFilePath();
     return resolved.isEmpty() ? standardizedPath(url) : resolved;
@@ -79,11 +79,12 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
     QSet<QString> seen;
     for (const QUrl &root : m_roots) {
         for (const QUrl &url : appURLs(root)) {
-            const QString key = UnicodeText::canonical(resolvedPath(url));
+            const QString resolved = pathWithLinksResolved(url);
+            const QString key = UnicodeText::canonical(resolved);
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            if (auto app = record(url, loadExtendedMetadata))
+            if (auto app = record(url, resolved, loadExtendedMetadata))
                 apps.append(std::move(*app));
         }
     }
@@ -95,7 +96,14 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
     return apps;
 }
 
-std::optional<AppRecord> AppInventory::record(const QUrl &url, bool /*loadExtendedMetadata*/) const
+std::optional<AppRecord> AppInventory::record(const QUrl &url, bool loadExtendedMetadata) const
+{
+    return record(url, std::nullopt, loadExtendedMetadata);
+}
+
+std::optional<AppRecord> AppInventory::record(const QUrl &url,
+                                              const std::optional<QString> &resolvedPath,
+                                              bool /*loadExtendedMetadata*/) const
 {
     if (!hasAppExtension(url))
         return std::nullopt;
@@ -107,7 +115,7 @@ std::optional<AppRecord> AppInventory::record(const QUrl &url, bool /*loadExtend
         name = bundle.string(QStringLiteral("CFBundleName"));
     if (!name)
         name = KorvaneNameMatching::appDisplayName(url);
-    const AppSource appSource = source(url, identifier);
+    const AppSource appSource = source(url, resolvedPath, identifier);
     // The tests that make an application a system one are those of the system source.
     const bool isSystemApp = appSource == AppSource::system;
     return AppRecord(*name, url, identifier, bundle.string(QStringLiteral("CFBundleExecutable")),
@@ -169,14 +177,15 @@ void AppInventory::collectAppURLs(const QString &folder, QList<QUrl> &found) con
 
 // The first rule that holds wins; case-sensitive throughout. Only the Homebrew rules look
 // at the path with links resolved.
-AppSource AppInventory::source(const QUrl &url, const std::optional<QString> &bundleIdentifier) const
+AppSource AppInventory::source(const QUrl &url, const std::optional<QString> &resolvedPath,
+                              const std::optional<QString> &bundleIdentifier) const
 {
     const QString path = url.toLocalFile();
     if (path.startsWith(QLatin1String("/System/")))
         return AppSource::system;
     if (bundleIdentifier && bundleIdentifier->startsWith(QLatin1String("com.apple.")))
         return AppSource::system;
-    const QString resolved = resolvedPath(url);
+    const QString resolved = resolvedPath ? *resolvedPath : pathWithLinksResolved(url);
     if (resolved.contains(QLatin1String("/Caskroom/")) || resolved.contains(QLatin1String("/Cellar/")))
         return AppSource::homebrew;
     if (m_fileManager->fileExists(appendingPath(url, QStringLiteral("Contents/_MASReceipt/receipt"))))

@@ -38,9 +38,13 @@ public:
                                             const std::function<bool()> &isCancelled) const;
 
 private:
+    // `resolvedPath`, the path with links resolved, when the listing has read it already.
+    std::optional<AppRecord> record(const QUrl &url, const std::optional<QString> &resolvedPath,
+                                    bool loadExtendedMetadata) const;
     QList<QUrl> appURLs(const QUrl &root) const;
     void collectAppURLs(const QString &folder, QList<QUrl> &found) const;
-    AppSource source(const QUrl &url, const std::optional<QString> &bundleIdentifier) const;
+    AppSource source(const QUrl &url, const std::optional<QString> &resolvedPath,
+                     const std::optional<QString> &bundleIdentifier) const;
     bool hasOfficialUninstaller(const QUrl &url) const;
 
     std::shared_ptr<FileManager> m_fileManager;

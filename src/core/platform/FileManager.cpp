@@ -77,6 +77,15 @@ ResourceValues sizeValuesFrom(const struct stat &info)
     return values;
 }
 
+// An entry whose listing told its type and nothing more.
+ResourceValues typeOnly(bool isDirectory, bool isSymbolicLink)
+{
+    ResourceValues values;
+    values.isDirectory = isDirectory;
+    values.isSymbolicLink = isSymbolicLink;
+    return values;
+}
+
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
 public:
@@ -131,9 +140,9 @@ bool FolderWalk::walk(int fd, size_t depth)
 
 bool FolderWalk::visit(int parent, const char *name, unsigned char type, size_t depth)
 {
-    static const std::optional<ResourceValues> folder = ResourceValues{.isDirectory = true};
-    static const std::optional<ResourceValues> link = ResourceValues{.isSymbolicLink = true};
-    static const std::optional<ResourceValues> other = ResourceValues{};
+    static const std::optional<ResourceValues> folder = typeOnly(true, false);
+    static const std::optional<ResourceValues> link = typeOnly(false, true);
+    static const std::optional<ResourceValues> other = typeOnly(false, false);
     switch (type) {
     case DT_DIR:
         return m_visitor(folder) && descend(parent, name, depth);

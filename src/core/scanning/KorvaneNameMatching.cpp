@@ -3,7 +3,6 @@
 #include "platform/UnicodeText.h"
 
 #include <QDir>
-#include <QStringIterator>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -52,15 +51,10 @@ QString normalized(const QString &text)
 {
     QString lowered = UnicodeText::canonical(text).toLower();
     lowered.remove(QStringLiteral(".app"));
-    QString kept;
-    kept.reserve(lowered.size());
-    QStringIterator scalars(lowered);
-    while (scalars.hasNext()) {
-        const char32_t scalar = scalars.next();
-        if (isAlphanumeric(scalar))
-            kept.append(QStringView(QChar::fromUcs4(scalar)));
-    }
-    return UnicodeText::canonical(kept);
+    QList<uint> scalars = lowered.toUcs4();
+    scalars.removeIf([](uint scalar) { return !isAlphanumeric(scalar); });
+    return UnicodeText::canonical(
+        QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()), scalars.size()));
 }
 
 bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,

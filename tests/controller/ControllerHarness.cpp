@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -79,6 +80,12 @@ ControllerHarness::ControllerHarness()
         std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew),
         std::make_shared<FakeSmartDeleteService>(), std::make_shared<SmartDeleteEventStore>(defaultFiles),
         std::make_shared<FakeFullDiskAccessChecker>(), revealer);
+}
+
+ControllerHarness::~ControllerHarness()
+{
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QString ControllerHarness::addApp(const QString &name, const std::optional<QString> &identifier)

@@ -68,6 +68,9 @@ public:
 class ControllerHarness {
 public:
     ControllerHarness();
+    // Releases the controller and waits for its background tasks to end, so none
+    // outlives the fixture.
+    ~ControllerHarness();
 
     // Applications/<name>.app; without an identifier its Info.plist has none.
     QString addApp(const QString &name, const std::optional<QString> &identifier);

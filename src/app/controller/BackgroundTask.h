@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <atomic>
@@ -30,16 +28,18 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancelled;
 };
 
+// Runs `call` on the main thread, after the calls queued before it. Callable from any thread.
+// The calls pass through a queue under a standard lock, so each call's captures are handed
+// over with an ordering that race detectors can see.
+void postToMainThread(std::function<void()> call);
+
 // Queues `apply(receiver)` to the main thread; it runs there only if the receiver still
 // exists. Callable from any thread; the weak reference is only read on the main thread.
 template <typename T, typename Apply>
 void applyOnMainThread(QPointer<T> receiver, Apply apply)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver = std::move(receiver), apply = std::move(apply)]() mutable {
-            if (receiver)
-                apply(*receiver);
-        },
-        Qt::QueuedConnection);
+    postToMainThread([receiver = std::move(receiver), apply = std::move(apply)]() mutable {
+        if (receiver)
+            apply(*receiver);
+    });
 }

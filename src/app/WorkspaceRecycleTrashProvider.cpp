@@ -34,7 +34,7 @@ private:
 } // namespace
 
 WorkspaceRecycleTrashProvider::WorkspaceRecycleTrashProvider(std::shared_ptr<Workspace> workspace,
-                                                             std::shared_ptr<const FileManager> fileManager)
+                                                             std::shared_ptr<FileManager> fileManager)
     : m_workspace(std::move(workspace)), m_fileManager(std::move(fileManager))
 {
 }

@@ -11,7 +11,7 @@
 class WorkspaceRecycleTrashProvider : public BatchTrashProviding {
 public:
     WorkspaceRecycleTrashProvider(std::shared_ptr<Workspace> workspace,
-                                  std::shared_ptr<const FileManager> fileManager);
+                                  std::shared_ptr<FileManager> fileManager);
 
     using BatchTrashProviding::moveToTrash;
     // The workspace's error fails the request unchanged, whatever it reported as moved.
@@ -21,5 +21,5 @@ public:
 
 private:
     std::shared_ptr<Workspace> m_workspace;
-    std::shared_ptr<const FileManager> m_fileManager;
+    std::shared_ptr<FileManager> m_fileManager;
 };

@@ -1,6 +1,6 @@
 #include "cleanup/FileManagerTrashProvider.h"
 
-FileManagerTrashProvider::FileManagerTrashProvider(std::shared_ptr<const FileManager> fileManager)
+FileManagerTrashProvider::FileManagerTrashProvider(std::shared_ptr<FileManager> fileManager)
     : m_fileManager(std::move(fileManager))
 {
 }

@@ -9,12 +9,12 @@
 // provider when it is given none.
 class FileManagerTrashProvider : public TrashProviding {
 public:
-    explicit FileManagerTrashProvider(std::shared_ptr<const FileManager> fileManager);
+    explicit FileManagerTrashProvider(std::shared_ptr<FileManager> fileManager);
 
     // The resulting URL is marked as a folder when the input URL is. The file manager's
     // error passes through unchanged.
     std::optional<QUrl> moveToTrash(const QUrl &url) override;
 
 private:
-    std::shared_ptr<const FileManager> m_fileManager;
+    std::shared_ptr<FileManager> m_fileManager;
 };

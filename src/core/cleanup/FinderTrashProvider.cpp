@@ -21,7 +21,7 @@ QString posixFileLiteral(const QUrl &url)
 
 } // namespace
 
-FinderTrashProvider::FinderTrashProvider(std::shared_ptr<const FileManager> fileManager,
+FinderTrashProvider::FinderTrashProvider(std::shared_ptr<FileManager> fileManager,
                                          qint64 timeoutSeconds)
     : m_fileManager(std::move(fileManager)), m_timeoutSeconds(timeoutSeconds)
 {

@@ -15,7 +15,7 @@ class FinderTrashProvider : public BatchTrashProviding {
 public:
     static inline const QString errorDomain = QStringLiteral("Korvane.FinderTrashProvider");
 
-    FinderTrashProvider(std::shared_ptr<const FileManager> fileManager, qint64 timeoutSeconds);
+    FinderTrashProvider(std::shared_ptr<FileManager> fileManager, qint64 timeoutSeconds);
 
     using BatchTrashProviding::moveToTrash;
     // An item still at its path has no entry; one that is gone has an entry with its
@@ -29,6 +29,6 @@ public:
     static QString finderErrorMessage(const QVariantMap &errorInfo);
 
 private:
-    std::shared_ptr<const FileManager> m_fileManager;
+    std::shared_ptr<FileManager> m_fileManager;
     qint64 m_timeoutSeconds;
 };

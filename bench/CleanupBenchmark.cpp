@@ -5,7 +5,7 @@
 // Usage: bench_cleanup [items=2000] [runs=7]
 // HOME points at a temporary folder, so the real Trash is never touched.
 
-#include "WorkspaceRecycleTrashProvider.h"
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
 #include "cleanup/CleanupService.h"
 
 #include <QCoreApplication>

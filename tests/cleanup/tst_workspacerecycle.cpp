@@ -1,7 +1,7 @@
 #include "FailingFileManager.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
-#include "WorkspaceRecycleTrashProvider.h"
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "WorkspaceRecycleTrashProvider.h"
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
 
 #include "cleanup/InferredTrashLocation.h"
 

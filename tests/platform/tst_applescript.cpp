@@ -15,6 +15,7 @@ private slots:
     void rejectsEveryOtherSource();
     void rejectsEveryProperPrefix();
     void randomPathsComeBackExactly();
+    void mutatedSourcesCompileOnlyWhenWellFormed();
     void executeMovesTheItemsIntoTheTrash();
     void executeStopsAtTheFirstMissingItem();
 };
@@ -56,6 +57,9 @@ void AppleScriptTest::compilesTheFinderDeleteScript_data()
     QTest::newRow("other timeout")
         << QString(script(R"(POSIX file "/a")")).replace("of 8 seconds", "of 120 seconds") << qint64(120)
         << QStringList{"/a"};
+    QTest::newRow("negative timeout")
+        << QString(script(R"(POSIX file "/a")")).replace("of 8 seconds", "of -5 seconds") << qint64(-5)
+        << QStringList{"/a"};
 }
 
 void AppleScriptTest::compilesTheFinderDeleteScript()
@@ -85,6 +89,7 @@ void AppleScriptTest::rejectsEveryOtherSource_data()
     QTest::newRow("trailing comma") << script(R"(POSIX file "/a", )");
     QTest::newRow("empty list") << script("");
     QTest::newRow("no timeout number") << QString(valid).replace("of 8 seconds", "of  seconds");
+    QTest::newRow("leading zero") << QString(valid).replace("of 8 seconds", "of 08 seconds");
     QTest::newRow("timeout overflow") << QString(valid).replace("of 8 seconds", "of 99999999999999999999 seconds");
     QTest::newRow("tabs for spaces") << QString(valid).replace("    tell", "\ttell");
     QTest::newRow("carriage returns") << QString(valid).replace("\n", "\r\n");
@@ -124,6 +129,38 @@ void AppleScriptTest::randomPathsComeBackExactly()
         QVERIFY2(compiled, qPrintable(literals.join(", ")));
         QCOMPARE(compiled->posixFiles(), paths);
     }
+}
+
+// Random edits of a valid script: whatever compiles is exactly the script its parts make.
+void AppleScriptTest::mutatedSourcesCompileOnlyWhenWellFormed()
+{
+    const QString valid = script(R"(POSIX file "/a \"b\"", POSIX file "/c\\d")");
+    const QString alphabet = QStringLiteral("\\\" ,{}aPOSIXfile\n-0123456789");
+    QRandomGenerator random(121513);
+    int compiled = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString source = valid;
+        for (int edits = 1 + random.bounded(3); edits > 0; --edits) {
+            const int at = random.bounded(int(source.size()) + 1);
+            const QChar c = alphabet[random.bounded(int(alphabet.size()))];
+            switch (random.bounded(3)) {
+            case 0: source.insert(at, c); break;
+            case 1: source.remove(at, 1); break;
+            default: source.replace(at, 1, c); break;
+            }
+        }
+        const std::optional<AppleScript> result = AppleScript::compile(source);
+        if (!result)
+            continue;
+        ++compiled;
+        QStringList literals;
+        for (const QString &path : result->posixFiles())
+            literals.append(literal(path));
+        QString rebuilt = script(literals.join(", "));
+        rebuilt.replace("of 8 seconds", QStringLiteral("of %1 seconds").arg(result->timeoutSeconds()));
+        QCOMPARE(rebuilt, source);
+    }
+    QVERIFY(compiled > 0); // edits inside the paths and the timeout keep the script valid
 }
 
 void AppleScriptTest::executeMovesTheItemsIntoTheTrash()

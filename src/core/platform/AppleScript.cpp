@@ -34,9 +34,13 @@ public:
         while (m_position < m_source.size() && m_source[m_position].isDigit()
                && m_source[m_position].unicode() < 128)
             ++m_position;
+        // Only the plain decimal form: no leading zeros, no "-0".
+        const QStringView text = QStringView(m_source).mid(start, m_position - start);
         bool ok = false;
-        const qint64 value = QStringView(m_source).mid(start, m_position - start).toLongLong(&ok);
-        return ok ? std::optional(value) : std::nullopt;
+        const qint64 value = text.toLongLong(&ok);
+        if (!ok || QString::number(value) != text)
+            return std::nullopt;
+        return value;
     }
 
     // A double-quoted string in which \\ stands for a backslash and \" for a quote.

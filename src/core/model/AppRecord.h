@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/AppSource.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// One installed application.
+class AppRecord {
+public:
+    AppRecord(QString name, QUrl url, std::optional<QString> bundleIdentifier,
+              std::optional<QString> executableName, std::optional<QString> teamIdentifier,
+              std::optional<QString> version, std::optional<QString> shortVersion, qint64 sizeBytes,
+              std::optional<QDateTime> lastModified, QStringList architectures, AppSource source,
+              bool hasOfficialUninstaller, bool isSystemApp, bool isHomebrewCask);
+
+    // The bundle identifier when present (even when empty), else the bundle's path.
+    QString id() const;
+
+    const QString &name() const { return m_name; }
+    const QUrl &url() const { return m_url; }
+    const std::optional<QString> &bundleIdentifier() const { return m_bundleIdentifier; }
+    const std::optional<QString> &executableName() const { return m_executableName; }
+    const std::optional<QString> &teamIdentifier() const { return m_teamIdentifier; }
+    const std::optional<QString> &version() const { return m_version; }
+    const std::optional<QString> &shortVersion() const { return m_shortVersion; }
+    qint64 sizeBytes() const { return m_sizeBytes; }
+    const std::optional<QDateTime> &lastModified() const { return m_lastModified; }
+    const QStringList &architectures() const { return m_architectures; }
+    AppSource source() const { return m_source; }
+    bool hasOfficialUninstaller() const { return m_hasOfficialUninstaller; }
+    bool isSystemApp() const { return m_isSystemApp; }
+    bool isHomebrewCask() const { return m_isHomebrewCask; }
+
+    // The same record with another size (the inventory's enrichment).
+    AppRecord withSizeBytes(qint64 sizeBytes) const;
+
+    friend bool operator==(const AppRecord &a, const AppRecord &b);
+
+private:
+    QString m_name;
+    QUrl m_url;
+    std::optional<QString> m_bundleIdentifier;
+    std::optional<QString> m_executableName;
+    std::optional<QString> m_teamIdentifier;
+    std::optional<QString> m_version;
+    std::optional<QString> m_shortVersion;
+    qint64 m_sizeBytes;
+    std::optional<QDateTime> m_lastModified;
+    QStringList m_architectures;
+    AppSource m_source;
+    bool m_hasOfficialUninstaller;
+    bool m_isSystemApp;
+    bool m_isHomebrewCask;
+};
+
+size_t qHash(const AppRecord &app, size_t seed = 0);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/AppRecord.h"
+#include "model/FileCandidate.h"
+#include "model/ScanWarning.h"
+
+// The output of one scan: candidates in the scanner's order, warnings in raised order.
+class ScanResult {
+public:
+    ScanResult(AppRecord app, QDateTime generatedAt, QList<FileCandidate> candidates,
+               QList<ScanWarning> warnings);
+
+    const AppRecord &app() const { return m_app; }
+    const QDateTime &generatedAt() const { return m_generatedAt; }
+    const QList<FileCandidate> &candidates() const { return m_candidates; }
+    const QList<ScanWarning> &warnings() const { return m_warnings; }
+
+    friend bool operator==(const ScanResult &a, const ScanResult &b) = default;
+
+private:
+    AppRecord m_app;
+    QDateTime m_generatedAt;
+    QList<FileCandidate> m_candidates;
+    QList<ScanWarning> m_warnings;
+};
+
+size_t qHash(const ScanResult &result, size_t seed = 0);

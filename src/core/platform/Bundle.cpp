@@ -1,0 +1,54 @@
+#include "platform/Bundle.h"
+
+#include "platform/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+Bundle::Bundle(QString path, const FileManager &fileManager)
+    : m_path(QDir::cleanPath(path)), m_fileManager(&fileManager)
+{
+    try {
+        const auto info = PropertyList::parse(
+            fileManager.contentsOfFile(m_path + QStringLiteral("/Contents/Info.plist")));
+        if (info && info->typeId() == QMetaType::QVariantMap)
+            m_info = info->toMap();
+    } catch (const PlatformError &) {
+        // No readable information list: an empty dictionary.
+    }
+}
+
+Bundle Bundle::mainBundle()
+{
+    return Bundle(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
+}
+
+std::optional<QString> Bundle::string(const QString &key) const
+{
+    const QVariant value = m_info.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QString> Bundle::bundleIdentifier() const
+{
+    return string(QStringLiteral("CFBundleIdentifier"));
+}
+
+std::optional<QString> Bundle::executablePath() const
+{
+    const auto name = string(QStringLiteral("CFBundleExecutable"));
+    if (!name)
+        return std::nullopt;
+    return m_path + QStringLiteral("/Contents/MacOS/") + *name;
+}
+
+std::optional<QString> Bundle::resourcePath(const QString &name, const QString &type) const
+{
+    const QString path = m_path + QStringLiteral("/Contents/Resources/") + name
+        + (type.isEmpty() ? QString() : QLatin1Char('.') + type);
+    if (!m_fileManager->fileExists(path))
+        return std::nullopt;
+    return path;
+}

@@ -1,0 +1,62 @@
+#include "store/HistoryStore.h"
+
+#include "store/JsonCoding.h"
+
+#include <QJsonArray>
+
+static const QString historyFileName = QStringLiteral("cleanup-history.json");
+
+HistoryStore::HistoryStore(std::shared_ptr<FileManager> fileManager,
+                           std::optional<QString> filePath, Clock clock)
+    : m_file(fileManager, filePath ? *filePath
+                                   : JsonFile::supportFolder(*fileManager) + QLatin1Char('/')
+                                       + historyFileName),
+      m_clock(std::move(clock))
+{
+}
+
+QList<CleanupSession> HistoryStore::decode() const
+{
+    const QJsonValue value = m_file.read();
+    if (!value.isArray())
+        throw JsonDecodingError(JsonDecodingError::corruptDataCode, QStringLiteral("(top level)"),
+                                QStringLiteral("is not an array"));
+    const QJsonArray array = value.toArray();
+    QList<CleanupSession> sessions;
+    sessions.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        sessions.append(JsonCoding::decodeCleanupSession(
+            JsonObjectReader(array[i], QStringLiteral("[%1]").arg(i))));
+    return sessions;
+}
+
+QList<CleanupSession> HistoryStore::load() const
+{
+    try {
+        return decode();
+    } catch (const PlatformError &) {
+        return {};
+    }
+}
+
+void HistoryStore::append(const CleanupSession &session) const
+{
+    QList<CleanupSession> sessions;
+    if (m_file.exists()) {
+        try {
+            sessions = decode();
+        } catch (const PlatformError &) {
+            m_file.keepAside(m_clock());
+        }
+    }
+    sessions.prepend(session);
+    save(sessions);
+}
+
+void HistoryStore::save(const QList<CleanupSession> &sessions) const
+{
+    QJsonArray array;
+    for (const CleanupSession &session : sessions)
+        array.append(JsonCoding::encode(session));
+    m_file.write(array);
+}

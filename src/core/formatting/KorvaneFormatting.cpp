@@ -24,10 +24,10 @@ constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2},
 
 QString number(double value, int fractionDigits)
 {
-    QString text = QLocale::system().toString(value, 'f', fractionDigits);
+    QString text = QLocale().toString(value, 'f', fractionDigits);
     if (fractionDigits > 0) {
         // Like the platform, no padding zeros: "1 MB", not "1.0 MB".
-        const QString point = QLocale::system().decimalPoint();
+        const QString point = QLocale().decimalPoint();
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
         if (text.endsWith(point))
@@ -71,7 +71,7 @@ QString shortDate(const std::optional<QDateTime> &date)
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
     const std::lock_guard lock(mutex);
     if (!formatter)
-        return QLocale::system().toString(*date, QLocale::ShortFormat);
+        return QLocale().toString(*date, QLocale::ShortFormat);
     icu::UnicodeString text;
     formatter->format(UDate(date->toMSecsSinceEpoch()), text);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());

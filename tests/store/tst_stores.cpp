@@ -1,0 +1,220 @@
+#include "FailingFileManager.h"
+#include "KorvaneTestMain.h"
+#include "SampleRecords.h"
+#include "TreeBuilder.h"
+#include "store/HistoryStore.h"
+#include "store/JsonCoding.h"
+#include "store/SettingsStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace SampleRecords;
+
+namespace {
+
+const QDateTime fixedNow = SampleRecords::date("2026-12-15T11:30:00Z");
+
+// A home folder of its own for each test, reported by the file manager.
+struct Home {
+    QTemporaryDir dir;
+    std::shared_ptr<FailingFileManager> fileManager = std::make_shared<FailingFileManager>();
+    Home() { fileManager->home = dir.path(); }
+    QString support() const { return dir.path() + "/Library/Application Support/Korvane"; }
+    QStringList supportFiles() const
+    {
+        return QDir(support()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QByteArray read(const QString &name) const
+    {
+        return FileManager::defaultManager()->contentsOfFile(support() + "/" + name);
+    }
+};
+
+} // namespace
+
+class StoresTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultLocationsLieInTheSupportFolder();
+    void explicitLocationsAreUsed();
+    void appendPutsNewestFirst();
+    void damagedHistoryLoadsEmptyAndIsKeptOnAppend_data();
+    void damagedHistoryLoadsEmptyAndIsKeptOnAppend();
+    void keepingAsideTakesAFreeName();
+    void failingToKeepAsideWritesNothing();
+    void failedWriteLeavesOldFile();
+    void saveReplacesTheList();
+    void settingsWithMissingKeyLoadDefaults();
+    void settingsWithExtraKeyLoad();
+    void settingsRoundTripAndDamagedFileKept();
+    void readsNeverChangeFiles();
+};
+
+void StoresTest::defaultLocationsLieInTheSupportFolder()
+{
+    Home home;
+    QCOMPARE(HistoryStore(home.fileManager).filePath(), home.support() + "/cleanup-history.json");
+    QCOMPARE(SettingsStore(home.fileManager).filePath(), home.support() + "/settings.json");
+    QVERIFY(HistoryStore(home.fileManager).load().isEmpty());
+    QCOMPARE(SettingsStore(home.fileManager).load(), KorvaneSettings());
+    QVERIFY(!QFileInfo::exists(home.dir.path() + "/Library")); // nothing created by reading
+}
+
+void StoresTest::explicitLocationsAreUsed()
+{
+    Home home;
+    const QString history = home.dir.path() + "/elsewhere/h.json";
+    const QString settings = home.dir.path() + "/elsewhere/s.json";
+    HistoryStore(home.fileManager, history).append(sessionWithEveryStatus());
+    SettingsStore(home.fileManager, settings).save(KorvaneSettings());
+    QVERIFY(QFileInfo::exists(history));
+    QVERIFY(QFileInfo::exists(settings));
+    QVERIFY(!QFileInfo::exists(home.support()));
+}
+
+void StoresTest::appendPutsNewestFirst()
+{
+    Home home;
+    const HistoryStore store(home.fileManager);
+    const CleanupSession first = sessionWithEveryStatus();
+    const CleanupSession second = sessionWithEveryStatus();
+    store.append(first);
+    QCOMPARE(store.load(), QList<CleanupSession>{first});
+    store.append(second);
+    QCOMPARE(store.load(), (QList<CleanupSession>{second, first}));
+    QCOMPARE(home.supportFiles(), QStringList{"cleanup-history.json"});
+}
+
+void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("malformed JSON") << QByteArray("[{\"id\": ");
+    QTest::newRow("not an array") << QByteArray("{}");
+    QJsonObject session = JsonCoding::encode(sessionWithEveryStatus());
+    QJsonArray items = session.value("items").toArray();
+    QJsonObject item = items[0].toObject();
+    item.insert("status", "deleted");
+    items[0] = item;
+    session.insert("items", items);
+    QTest::newRow("unknown status") << JsonCoding::document(QJsonArray{session});
+}
+
+void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend()
+{
+    QFETCH(QByteArray, content);
+    Home home;
+    TreeBuilder(home.support()).file("cleanup-history.json", content);
+    const HistoryStore store(home.fileManager, std::nullopt, [] { return fixedNow; });
+    QVERIFY(store.load().isEmpty());
+    QCOMPARE(home.read("cleanup-history.json"), content); // a read changes nothing
+
+    const CleanupSession session = sessionWithEveryStatus();
+    store.append(session);
+    QCOMPARE(store.load(), QList<CleanupSession>{session});
+    QCOMPARE(home.read("cleanup-history.damaged-20261215-113000.json"), content);
+}
+
+void StoresTest::keepingAsideTakesAFreeName()
+{
+    Home home;
+    TreeBuilder support(home.support());
+    support.file("cleanup-history.damaged-20261215-113000.json", "earlier");
+    support.file("cleanup-history.json", "broken");
+    HistoryStore(home.fileManager, std::nullopt, [] { return fixedNow; }).append(sessionWithEveryStatus());
+    QCOMPARE(home.read("cleanup-history.damaged-20261215-113000.json"), QByteArray("earlier"));
+    QCOMPARE(home.read("cleanup-history.damaged-20261215-113000-2.json"), QByteArray("broken"));
+}
+
+void StoresTest::failingToKeepAsideWritesNothing()
+{
+    Home home;
+    TreeBuilder(home.support()).file("cleanup-history.json", "broken");
+    home.fileManager->refusedWrites = {home.support() + "/cleanup-history.json"};
+    const HistoryStore store(home.fileManager);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, store.append(sessionWithEveryStatus()));
+    QCOMPARE(home.supportFiles(), QStringList{"cleanup-history.json"});
+    QCOMPARE(home.read("cleanup-history.json"), QByteArray("broken"));
+}
+
+void StoresTest::failedWriteLeavesOldFile()
+{
+    Home home;
+    const HistoryStore store(home.fileManager);
+    const CleanupSession first = sessionWithEveryStatus();
+    store.append(first);
+    const QByteArray before = home.read("cleanup-history.json");
+    home.fileManager->refusedWrites = {home.support()};
+    try {
+        store.append(sessionWithEveryStatus());
+        QFAIL("the write must fail");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.code(), 513);
+        QVERIFY(error.localizedDescription().endsWith("Permission denied."));
+    }
+    QCOMPARE(home.read("cleanup-history.json"), before);
+    QVERIFY_THROWS_EXCEPTION(PlatformError, SettingsStore(home.fileManager).save(KorvaneSettings()));
+}
+
+void StoresTest::saveReplacesTheList()
+{
+    Home home;
+    const HistoryStore store(home.fileManager);
+    const CleanupSession a = sessionWithEveryStatus();
+    const CleanupSession b = sessionWithEveryStatus();
+    store.save({a, b});
+    QCOMPARE(store.load(), (QList<CleanupSession>{a, b}));
+    store.save({b});
+    QCOMPARE(store.load(), QList<CleanupSession>{b});
+}
+
+void StoresTest::settingsWithMissingKeyLoadDefaults()
+{
+    Home home;
+    TreeBuilder(home.support()).file("settings.json", R"({"smartDeleteEnabled": true,
+        "homebrewIntegrationEnabled": false, "telemetryEnabled": true, "ignoredBundleIDs": ["com.a"]})");
+    QCOMPARE(SettingsStore(home.fileManager).load(), KorvaneSettings());
+}
+
+void StoresTest::settingsWithExtraKeyLoad()
+{
+    Home home;
+    TreeBuilder(home.support()).file("settings.json", R"({"smartDeleteEnabled": true,
+        "homebrewIntegrationEnabled": false, "telemetryEnabled": false, "ignoredBundleIDs": ["com.a"],
+        "ignoredPaths": [], "theme": "dark"})");
+    const KorvaneSettings loaded = SettingsStore(home.fileManager).load();
+    QVERIFY(loaded.smartDeleteEnabled);
+    QVERIFY(!loaded.homebrewIntegrationEnabled);
+    QCOMPARE(loaded.ignoredBundleIDs, QSet<QString>{"com.a"});
+}
+
+void StoresTest::settingsRoundTripAndDamagedFileKept()
+{
+    Home home;
+    const SettingsStore store(home.fileManager, std::nullopt, [] { return fixedNow; });
+    KorvaneSettings settings;
+    settings.telemetryEnabled = true;
+    settings.ignoredPaths = {"/Applications/Keep.app"};
+    store.save(settings);
+    QCOMPARE(store.load(), settings);
+
+    const QByteArray handEdit = R"({"smartDeleteEnabled": true, "ignoredPaths": ["/Applications/Keep.app",]})";
+    TreeBuilder(home.support()).file("settings.json", handEdit);
+    store.save(KorvaneSettings());
+    QCOMPARE(home.read("settings.damaged-20261215-113000.json"), handEdit);
+    QCOMPARE(store.load(), KorvaneSettings());
+}
+
+void StoresTest::readsNeverChangeFiles()
+{
+    Home home;
+    home.fileManager->refusedWrites = {home.dir.path()};
+    TreeBuilder(home.support()).file("settings.json", "{");
+    QCOMPARE(SettingsStore(home.fileManager).load(), KorvaneSettings());
+    QVERIFY(HistoryStore(home.fileManager).load().isEmpty());
+    QCOMPARE(home.supportFiles(), QStringList{"settings.json"});
+}
+
+KORVANE_TEST_MAIN(StoresTest)
+#include "tst_stores.moc"

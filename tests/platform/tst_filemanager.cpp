@@ -5,6 +5,39 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What a walk met, by kind.
+struct WalkTally {
+    int folders = 0, links = 0, files = 0, others = 0, unreadable = 0;
+    qint64 fileBytes = 0;
+};
+
+WalkTally walk(const FileManager &fm, const QString &path)
+{
+    WalkTally tally;
+    fm.walkDirectory(path, [&](const std::optional<ResourceValues> &entry) {
+        if (!entry)
+            ++tally.unreadable;
+        else if (entry->isDirectory)
+            ++tally.folders;
+        else if (entry->isSymbolicLink)
+            ++tally.links;
+        else if (entry->isRegularFile)
+            ++tally.files, tally.fileBytes += *entry->fileSize;
+        else
+            ++tally.others;
+        return true;
+    });
+    return tally;
+}
+
+} // namespace
+
 class FileManagerTest : public QObject {
     Q_OBJECT
 
@@ -12,6 +45,9 @@ private slots:
     void homeFolderComesFromHome();
     void resourceValuesOfFileFolderAndLink();
     void listingSkipsHiddenEntriesOnlyWhenAsked();
+    void walkVisitsVisibleEntriesWithoutFollowingLinks();
+    void walkStopsWhenAskedAndFailsOnNonFolders();
+    void walkLeavesOutFoldersItCannotRead();
     void errorsCarryCocoaCodesAndPosixText_data();
     void errorsCarryCocoaCodesAndPosixText();
     void createDirectoryWithIntermediates();
@@ -68,6 +104,78 @@ void FileManagerTest::listingSkipsHiddenEntriesOnlyWhenAsked()
     QStringList all = fm.contentsOfDirectory(tree.root(), FileManager::Listing::IncludeHidden);
     all.sort();
     QCOMPARE(all, (QStringList{tree.path(".hidden"), tree.path("visible")}));
+}
+
+void FileManagerTest::walkVisitsVisibleEntriesWithoutFollowingLinks()
+{
+    TreeBuilder tree(m_dir.path() + "/walk");
+    tree.file("a", QByteArray(10, 'a'));
+    tree.file("sub/b", QByteArray(20, 'b'));
+    tree.file("sub/deeper/c", QByteArray(30, 'c'));
+    tree.file("Foo.app/Contents/Info.plist", QByteArray(40, 'd'));
+    tree.file(".hidden", QByteArray(1000, 'h'));
+    tree.file(".hiddenFolder/inside", QByteArray(1000, 'h'));
+    tree.file("sub/.DS_Store", QByteArray(1000, 'h'));
+    tree.link("loop", tree.root());
+    tree.link("sub/file-link", tree.path("a"));
+    QCOMPARE(::mkfifo(QFile::encodeName(tree.path("fifo")).constData(), 0600), 0);
+
+    const WalkTally tally = walk(*FileManager::defaultManager(), tree.root());
+    QCOMPARE(tally.files, 4);
+    QCOMPARE(tally.fileBytes, 100);
+    QCOMPARE(tally.folders, 4); // sub, sub/deeper, Foo.app, Foo.app/Contents
+    QCOMPARE(tally.links, 2);
+    QCOMPARE(tally.others, 1);
+    QCOMPARE(tally.unreadable, 0);
+
+    // A link given as the start is followed.
+    QCOMPARE(walk(*FileManager::defaultManager(), tree.link("../walk-link", tree.path("sub"))).files, 2);
+}
+
+void FileManagerTest::walkStopsWhenAskedAndFailsOnNonFolders()
+{
+    TreeBuilder tree(m_dir.path() + "/walk-stop");
+    for (int i = 0; i < 10; ++i)
+        tree.file(QStringLiteral("f%1/file").arg(i));
+    const FileManager &fm = *FileManager::defaultManager();
+    int visits = 0;
+    fm.walkDirectory(tree.root(), [&](const std::optional<ResourceValues> &) { return ++visits < 3; });
+    QCOMPARE(visits, 3);
+
+    for (const QString &path : {tree.path("missing"), tree.path("f0/file")}) {
+        try {
+            fm.walkDirectory(path, [](const std::optional<ResourceValues> &) { return true; });
+            QFAIL("walking what is not a folder must fail");
+        } catch (const PlatformError &error) {
+            QCOMPARE(error.code(), 260);
+        }
+    }
+}
+
+void FileManagerTest::walkLeavesOutFoldersItCannotRead()
+{
+    // Root ignores file modes, so the walk runs in a child without privileges.
+    TreeBuilder tree(m_dir.path() + "/walk-refused");
+    tree.file("readable/a", "a");
+    tree.file("refused/b", "b");
+    tree.file("z/c", "c");
+    QCOMPARE(::chmod(QFile::encodeName(tree.path("refused")).constData(), 0), 0);
+    for (const QString &folder : {m_dir.path(), tree.root(), tree.path("readable"), tree.path("z")})
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        const WalkTally tally = walk(*FileManager::defaultManager(), tree.root());
+        ::_exit(tally.folders * 10 + tally.files);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(tree.path("refused")).constData(), 0755);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 32); // three folders visited, the refused one not entered
 }
 
 void FileManagerTest::errorsCarryCocoaCodesAndPosixText_data()

@@ -49,6 +49,12 @@ QStringList FailingFileManager::contentsOfDirectory(const QString &path, Listing
     return ForwardingFileManager::contentsOfDirectory(path, listing);
 }
 
+void FailingFileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
+{
+    checkRead(path, QStringLiteral("opened"));
+    ForwardingFileManager::walkDirectory(path, visitor);
+}
+
 QByteArray FailingFileManager::contentsOfFile(const QString &path) const
 {
     checkRead(path, QStringLiteral("opened"));

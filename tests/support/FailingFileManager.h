@@ -6,7 +6,8 @@
 // when permission is missing (CI runs as root, which ignores file modes).
 class FailingFileManager : public ForwardingFileManager {
 public:
-    QStringList refusedReads;   // reads and listings at or below these paths fail with EACCES
+    QStringList refusedReads;   // reads and listings at or below these paths fail with EACCES;
+                                // so do walks that start there (folders met below are not checked)
     QStringList refusedWrites;  // writes, moves, removals and folder creation fail with EACCES
     QString home;               // when set, reported as the home folder
 
@@ -14,6 +15,7 @@ public:
     bool isReadableFile(const QString &path) const override;
     ResourceValues resourceValues(const QString &path) const override;
     QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
+    void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
     QByteArray contentsOfFile(const QString &path) const override;
     void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;

@@ -30,6 +30,11 @@ QStringList ForwardingFileManager::contentsOfDirectory(const QString &path, List
     return real().contentsOfDirectory(path, listing);
 }
 
+void ForwardingFileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
+{
+    real().walkDirectory(path, visitor);
+}
+
 void ForwardingFileManager::createDirectory(const QString &path, bool withIntermediateDirectories) const
 {
     real().createDirectory(path, withIntermediateDirectories);

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 // Every POSIX call of the file manager lives in this file, and every errno becomes a
 // PlatformError in fileError().
 
@@ -59,6 +62,114 @@ QDateTime dateFrom(const struct timespec &ts)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000,
                                           Qt::UTC);
+}
+
+// Type and sizes of an entry; the date is left for resourceValues() to add.
+ResourceValues sizeValuesFrom(const struct stat &info)
+{
+    ResourceValues values;
+    values.isDirectory = S_ISDIR(info.st_mode);
+    values.isRegularFile = S_ISREG(info.st_mode);
+    values.isSymbolicLink = S_ISLNK(info.st_mode);
+    values.allocatedSize = qint64(info.st_blocks) * 512;
+    values.totalAllocatedSize = values.allocatedSize;
+    values.fileSize = qint64(info.st_size);
+    return values;
+}
+
+// An entry whose listing told its type and nothing more.
+ResourceValues typeOnly(bool isDirectory, bool isSymbolicLink)
+{
+    ResourceValues values;
+    values.isDirectory = isDirectory;
+    values.isSymbolicLink = isSymbolicLink;
+    return values;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+private:
+    int m_fd;
+};
+
+// Depth-first walk over raw getdents64 listings of descriptors opened relative to their
+// parent. The listing gives each entry's type, so only regular files (and entries whose
+// type the file system leaves unknown) cost a stat; folders and links cost nothing more.
+class FolderWalk {
+public:
+    explicit FolderWalk(const FileManager::WalkVisitor &visitor) : m_visitor(visitor) {}
+
+    // Visits the entries of the open folder `fd`; false once the visitor ended the walk.
+    bool walk(int fd, size_t depth);
+
+private:
+    static constexpr size_t bufferSize = 32 * 1024;
+
+    bool visit(int parent, const char *name, unsigned char type, size_t depth);
+    bool descend(int parent, const char *name, size_t depth);
+
+    const FileManager::WalkVisitor &m_visitor;
+    std::vector<std::unique_ptr<char[]>> m_buffers; // one listing buffer per depth
+};
+
+bool FolderWalk::walk(int fd, size_t depth)
+{
+    if (m_buffers.size() <= depth)
+        m_buffers.push_back(std::make_unique<char[]>(bufferSize));
+    char *buffer = m_buffers[depth].get();
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, buffer, bufferSize);
+        if (length <= 0)
+            return true; // the end, or a folder that stopped reading: the walk goes on
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            if (entry->d_name[0] == '.')
+                continue; // hidden, and "." and ".."
+            if (!visit(fd, entry->d_name, entry->d_type, depth))
+                return false;
+        }
+    }
+}
+
+bool FolderWalk::visit(int parent, const char *name, unsigned char type, size_t depth)
+{
+    static const std::optional<ResourceValues> folder = typeOnly(true, false);
+    static const std::optional<ResourceValues> link = typeOnly(false, true);
+    static const std::optional<ResourceValues> other = typeOnly(false, false);
+    switch (type) {
+    case DT_DIR:
+        return m_visitor(folder) && descend(parent, name, depth);
+    case DT_LNK:
+        return m_visitor(link);
+    case DT_REG:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return m_visitor(other);
+    }
+    struct stat info {};
+    if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return m_visitor(std::nullopt);
+    const std::optional<ResourceValues> values = sizeValuesFrom(info);
+    if (!m_visitor(values))
+        return false;
+    return !values->isDirectory || descend(parent, name, depth);
+}
+
+bool FolderWalk::descend(int parent, const char *name, size_t depth)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true; // a folder that cannot be read is left out
+    const Descriptor folder(fd);
+    return walk(fd, depth + 1);
 }
 
 } // namespace
@@ -124,15 +235,18 @@ ResourceValues FileManager::resourceValues(const QString &path) const
     struct stat info {};
     if (::lstat(encoded(path).constData(), &info) != 0)
         throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
-    ResourceValues values;
-    values.isDirectory = S_ISDIR(info.st_mode);
-    values.isRegularFile = S_ISREG(info.st_mode);
-    values.isSymbolicLink = S_ISLNK(info.st_mode);
-    values.allocatedSize = qint64(info.st_blocks) * 512;
-    values.totalAllocatedSize = values.allocatedSize;
-    values.fileSize = qint64(info.st_size);
+    ResourceValues values = sizeValuesFrom(info);
     values.contentModificationDate = dateFrom(info.st_mtim);
     return values;
+}
+
+void FileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    const Descriptor folder(fd);
+    FolderWalk(visitor).walk(fd, 0);
 }
 
 QStringList FileManager::contentsOfDirectory(const QString &path, Listing listing) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,17 @@ public:
     // Full paths of a folder's entries, in the platform's order. Throws when the folder
     // cannot be listed (missing, refused, not a folder). Hidden means a name starting with ".".
     virtual QStringList contentsOfDirectory(const QString &path, Listing listing) const;
+
+    // Called for each entry of a folder walk; answers false to end the walk. The values are
+    // absent when the entry could not be read. Sizes are read for regular files only (for a
+    // folder, a link or another entry only its type is known); the date is never read.
+    using WalkVisitor = std::function<bool(const std::optional<ResourceValues> &entry)>;
+
+    // Visits every entry below the folder at `path` (a link there is followed), a folder
+    // before its contents. Hidden entries are neither visited nor entered; symbolic links are
+    // visited and never followed; files are never opened. Folders below that cannot be read
+    // are visited and not entered. Throws when `path` cannot be opened as a folder.
+    virtual void walkDirectory(const QString &path, const WalkVisitor &visitor) const;
 
     // Creates the folder, with the missing folders above it when asked. An existing
     // folder is no error when intermediates are asked for.

@@ -1,0 +1,94 @@
+#include "scanning/KorvaneNameMatching.h"
+
+#include "platform/UnicodeText.h"
+
+#include <QDir>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+bool isAlphanumeric(char32_t scalar)
+{
+    switch (QChar::category(scalar)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters as a reader counts them: a letter with its combining marks is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// An empty text is contained in nothing.
+bool containsNonEmpty(const QString &text, const QString &part)
+{
+    return !part.isEmpty() && text.contains(part);
+}
+
+} // namespace
+
+namespace KorvaneNameMatching {
+
+QString normalized(const QString &text)
+{
+    QString lowered = UnicodeText::canonical(text).toLower();
+    lowered.remove(QStringLiteral(".app"));
+    QList<uint> scalars = lowered.toUcs4();
+    scalars.removeIf([](uint scalar) { return !isAlphanumeric(scalar); });
+    return UnicodeText::canonical(
+        QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()), scalars.size()));
+}
+
+bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,
+                          const std::optional<QString> &bundleIdentifier)
+{
+    const QString candidate = normalized(candidateName);
+    if (candidate == normalized(appName))
+        return true;
+    return bundleIdentifier && candidate == normalized(*bundleIdentifier);
+}
+
+bool isFuzzyMatch(const QString &candidateName, const QString &appName,
+                  const std::optional<QString> &bundleIdentifier)
+{
+    const QString candidate = normalized(candidateName);
+    const QString app = normalized(appName);
+    if (characterCount(candidate) < 3 || characterCount(app) < 3)
+        return false;
+    if (candidate.contains(app) || app.contains(candidate))
+        return true;
+    if (!bundleIdentifier)
+        return false;
+    const QString bundle = normalized(*bundleIdentifier);
+    return containsNonEmpty(candidate, bundle) || containsNonEmpty(bundle, candidate);
+}
+
+QString appDisplayName(const QUrl &url)
+{
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (path == QDir::rootPath())
+        return path;
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace KorvaneNameMatching

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// How the name of an item found in a Library folder is compared with an application's name
+// or bundle identifier. Pure functions; safe from any thread. Normalised texts are in the
+// canonical composed form, so they compare by canonical equivalence with plain comparisons.
+namespace KorvaneNameMatching {
+
+// Lower-cased, every ".app" removed, then every character that is not a letter, a mark
+// or a number removed: "Foo Bar.app" gives "foobar", "com.apple.Safari" "comlesafari".
+QString normalized(const QString &text);
+
+// The normalised names are equal, or the candidate equals the normalised identifier.
+bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,
+                          const std::optional<QString> &bundleIdentifier);
+
+// Both normalised names have at least 3 characters and one contains the other, or the
+// candidate and the normalised identifier contain one another.
+bool isFuzzyMatch(const QString &candidateName, const QString &appName,
+                  const std::optional<QString> &bundleIdentifier);
+
+// The last path component without its last extension: "/Applications/Foo Bar.app" gives
+// "Foo Bar", "archive.tar.gz" "archive.tar".
+QString appDisplayName(const QUrl &url);
+
+} // namespace KorvaneNameMatching

@@ -1,0 +1,244 @@
+// Times AppInventory::installedApps over generated application folders, warm cache: 800
+// bundles at several depths below three roots, with XML and binary Info.plist files,
+// helpers nested inside bundles, App Store receipts, uninstallers and duplicate links.
+//
+// Also counts the system calls per bundle of one listing with `strace -c -f` when strace is
+// installed.
+//
+// Usage: bench_inventory            generate the bundles in a temporary folder and measure
+//        bench_inventory list BASE  one listing of BASE's three roots (what strace counts)
+
+#include "platform/FileManager.h"
+#include "platform/PropertyList.h"
+#include "scanning/AppInventory.h"
+
+#include <plist/plist.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int rounds = 21;
+constexpr int bundleCount = 800;
+
+// Ends the run through main, so the temporary folder is removed.
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        fail(QStringLiteral("cannot write ") + path);
+}
+
+QByteArray binaryForm(const QByteArray &xml)
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
+    char *data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &data, &length);
+    const QByteArray result(data, qsizetype(length));
+    plist_to_bin_free(data);
+    plist_free(root);
+    return result;
+}
+
+// A bundle of a usual shape: Info.plist of a real application's size, an executable,
+// resources with localisations, and for some a helper bundle or a receipt.
+void writeBundle(const QString &path, int index)
+{
+    const QString name = QStringLiteral("App %1").arg(index);
+    const QVariantMap info{
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.vendor%1.app%2").arg(index % 40).arg(index)},
+        {QStringLiteral("CFBundleName"), name},
+        {QStringLiteral("CFBundleDisplayName"), name},
+        {QStringLiteral("CFBundleExecutable"), QStringLiteral("App")},
+        {QStringLiteral("CFBundleVersion"), QString::number(1000 + index)},
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.%1").arg(index)},
+        {QStringLiteral("CFBundleIconFile"), QStringLiteral("AppIcon")},
+        {QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")},
+        {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
+        {QStringLiteral("LSMinimumSystemVersion"), QStringLiteral("13.0")},
+        {QStringLiteral("NSHumanReadableCopyright"), QStringLiteral("Copyright 2026 Vendor")},
+        {QStringLiteral("NSPrincipalClass"), QStringLiteral("NSApplication")},
+        {QStringLiteral("CFBundleDocumentTypes"),
+         QVariantList{QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Document")},
+                                  {QStringLiteral("CFBundleTypeRole"), QStringLiteral("Editor")}}}},
+        {QStringLiteral("LSApplicationCategoryType"), QStringLiteral("public.app-category.utilities")},
+    };
+    const QByteArray xml = PropertyList::xml(info);
+    writeFile(path + QStringLiteral("/Contents/Info.plist"), index % 2 ? binaryForm(xml) : xml);
+    writeFile(path + QStringLiteral("/Contents/PkgInfo"), "APPL????");
+    writeFile(path + QStringLiteral("/Contents/MacOS/App"), QByteArray(2048, 'x'));
+    writeFile(path + QStringLiteral("/Contents/Resources/AppIcon.icns"), QByteArray(4096, 'i'));
+    for (int i = 0; i < 6; ++i)
+        writeFile(path + QStringLiteral("/Contents/Resources/resource%1.dat").arg(i), "r");
+    for (const char *language : {"en", "de", "fr"})
+        writeFile(path + QStringLiteral("/Contents/Resources/%1.lproj/Localizable.strings").arg(language), "s");
+    if (index % 10 == 0)
+        writeFile(path + QStringLiteral("/Contents/Library/LoginItems/Helper.app/Contents/Info.plist"), xml);
+    if (index % 7 == 0)
+        writeFile(path + QStringLiteral("/Contents/_MASReceipt/receipt"), "receipt");
+    if (index % 25 == 0)
+        writeFile(path + QStringLiteral("/Contents/Resources/Uninstall.app/Contents/Info.plist"), xml);
+}
+
+// The folder of the index-th bundle: top level, Utilities, or vendor folders one to four deep.
+QString folderFor(const QString &root, int index)
+{
+    switch (index % 5) {
+    case 0:
+    case 1:
+        return root;
+    case 2:
+        return root + QStringLiteral("/Utilities");
+    case 3:
+        return root + QStringLiteral("/Vendor %1").arg(index % 17);
+    default:
+        return root + QStringLiteral("/Vendor %1/Suite %2/Tools/Extra").arg(index % 13).arg(index % 3);
+    }
+}
+
+QStringList rootsBelow(const QString &base)
+{
+    return {base + QStringLiteral("/Applications"), base + QStringLiteral("/home/Applications"),
+            base + QStringLiteral("/System/Applications")};
+}
+
+QList<QUrl> rootURLs(const QString &base)
+{
+    QList<QUrl> urls;
+    for (const QString &root : rootsBelow(base))
+        urls.append(QUrl::fromLocalFile(root + QLatin1Char('/')));
+    return urls;
+}
+
+void generate(const QString &base)
+{
+    const QStringList roots = rootsBelow(base);
+    for (int index = 0; index < bundleCount; ++index) {
+        // Half in the first root, a third in the second, the rest in the third.
+        const QString &root = index % 6 < 3 ? roots[0] : index % 6 < 5 ? roots[1] : roots[2];
+        writeBundle(folderFor(root, index) + QStringLiteral("/App %1.app").arg(index), index);
+    }
+    // Hidden entries and links that lead to bundles already listed.
+    writeFile(roots[0] + QStringLiteral("/.hidden/Secret.app/Contents/Info.plist"), "x");
+    writeFile(roots[1] + QStringLiteral("/Uninstall Something.txt"), "x");
+    for (int i = 0; i < 40; ++i) {
+        const QString target = folderFor(roots[0], i * 6) + QStringLiteral("/App %1.app").arg(i * 6);
+        const QString link = roots[1] + QStringLiteral("/Link %1.app").arg(i);
+        if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+            fail(QStringLiteral("cannot link ") + link);
+    }
+}
+
+// The "total" calls of `strace -c -f` over one listing of `base` in a child of this program.
+qint64 countSystemCalls(const QString &strace, const QString &base, const QString &report)
+{
+    QProcess run;
+    run.start(strace, {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), report,
+                       QCoreApplication::applicationFilePath(), QStringLiteral("list"), base});
+    run.waitForFinished(-1);
+    QFile file(report);
+    if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.last() == "total")
+            return words.at(3).toLongLong();
+    }
+    return -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void measure(const QTemporaryDir &dir)
+{
+    const QString base = dir.filePath(QStringLiteral("bundles"));
+    generate(base);
+    const AppInventory inventory(FileManager::defaultManager(), rootURLs(base));
+
+    const qsizetype listed = inventory.installedApps().size(); // warms the cache
+    if (listed != bundleCount)
+        fail(QStringLiteral("listed %1 bundles, expected %2").arg(listed).arg(bundleCount));
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        const QList<AppRecord> apps = inventory.installedApps();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (apps.size() != bundleCount)
+            fail(QStringLiteral("the listing changed"));
+    }
+    const double medianMs = median(times);
+    std::printf("installedApps: %d bundles, median %.1f ms of %d (min %.1f, max %.1f)\n", bundleCount,
+                medianMs, rounds, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
+    std::printf("  per bundle %.1f us\n", medianMs * 1000.0 / bundleCount);
+
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        std::printf("  system calls: strace is not installed\n");
+        return;
+    }
+    const QString report = dir.filePath(QStringLiteral("strace.txt"));
+    const qint64 calls = countSystemCalls(strace, base, report);
+    const qint64 startup = countSystemCalls(strace, dir.filePath(QStringLiteral("none")), report);
+    if (calls < 0 || startup < 0) {
+        std::printf("  system calls: strace failed\n");
+        return;
+    }
+    std::printf("  system calls per bundle %.1f  (%lld calls, less %lld of a listing of missing "
+                "roots)\n",
+                double(calls - startup) / bundleCount, qlonglong(calls), qlonglong(startup));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("list")) {
+        const AppInventory inventory(FileManager::defaultManager(), rootURLs(arguments.at(2)));
+        std::printf("%lld\n", qlonglong(inventory.installedApps().size()));
+        return 0;
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: bench_inventory [list BASE]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    std::printf("generating %d application bundles in %s ...\n", bundleCount, qPrintable(dir.path()));
+    std::fflush(stdout);
+    try {
+        measure(dir);
+    } catch (const std::runtime_error &error) {
+        std::fprintf(stderr, "bench_inventory: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

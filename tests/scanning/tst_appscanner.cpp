@@ -497,6 +497,7 @@ private slots:
         LibraryFixture fixture;
         fixture.userLibrary().file(QStringLiteral("Escaped.plist"), "plist");
         fixture.userLibrary().file(QStringLiteral("Preferences/Escaped.plist"), "plist");
+        fixture.userLibrary().folder(QStringLiteral("Preferences/com.foo"));
         const ScanResult result = scanWith(scannerFor(fixture), makeApp(name, fixture.applicationsPath(QStringLiteral("Bar.app")), identifier, std::nullopt));
         QVERIFY(!candidateAt(result, fixture.userLibraryPath(reachable)));
         for (const FileCandidate &candidate : result.candidates())

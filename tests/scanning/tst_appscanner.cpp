@@ -533,6 +533,16 @@ private slots:
         }
     }
 
+    // A finding the collector would drop is not measured: the identifier's folders in the
+    // top-level roots, found again by both names, are walked once.
+    void droppedFindingsAreNotWalked()
+    {
+        auto fileManager = std::make_shared<RecordingFileManager>();
+        scanWith(scannerFor(*m_fixture, fileManager), *m_app);
+        for (const char *folder : {"Application Support/com.foo.bar", "Caches/com.foo.bar", "Logs/com.foo.bar"})
+            QCOMPARE(fileManager->walks.count(m_fixture->userLibraryPath(QString::fromLatin1(folder))), 1);
+    }
+
     // The scan and the orphan search only read.
     void nothingIsWritten()
     {
@@ -587,6 +597,7 @@ private slots:
         const FileCandidate one = candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::sharedReview, first, QStringLiteral("first"));
         const FileCandidate two = candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::caches, second, QStringLiteral("second"));
         collector.add(one);
+        QCOMPARE(collector.wouldStore(two.url(), second), kept == QLatin1String("second"));
         collector.add(two);
         QCOMPARE(collector.sortedCandidates(), QList<FileCandidate>{kept == QLatin1String("first") ? one : two});
     }
@@ -604,6 +615,8 @@ private slots:
         QFETCH(bool, includeLow);
         QFETCH(QStringList, kept);
         CandidateCollector collector(includeLow);
+        QCOMPARE(collector.wouldStore(QUrl::fromLocalFile(QStringLiteral("/l")), Confidence::low), includeLow);
+        QVERIFY(collector.wouldStore(QUrl::fromLocalFile(QStringLiteral("/m")), Confidence::medium));
         collector.add(candidate(QStringLiteral("/r"), CandidateCategory::caches, Confidence::review));
         collector.add(candidate(QStringLiteral("/l"), CandidateCategory::caches, Confidence::low));
         collector.add(candidate(QStringLiteral("/m"), CandidateCategory::caches, Confidence::medium));

@@ -432,6 +432,10 @@ void AppScanner::record(const QUrl &url, CandidateCategory category, Confidence 
     if (!m_fileManager->fileExists(url.toLocalFile()))
         return;
     throwIfCancelled(isCancelled);
+    // The collector keeps the first finding of the highest confidence, so an item the top
+    // level roots find again by name is not walked again.
+    if (!collector.wouldStore(url, confidence))
+        return;
     const FileSystemMetadata measured = measure(url, category, isCancelled);
     collector.add(FileCandidate(url, category, confidence,
                                 Evidence(scannerSource(), reason, matchedValue),

@@ -50,17 +50,21 @@ void writeFolder(const QString &path, int files)
 }
 
 // What other applications leave in the folders the scan lists besides the generated areas.
-void writeNeighbours(const QString &library, const QString &computerLibrary, const QString &receipts)
+void writeNeighbours(const QString &library, const QString &computerLibrary,
+                     const QString &receipts)
 {
     for (int n = 0; n < 300; ++n) {
         const QString other = QStringLiteral("com.vendor.app%1").arg(n);
         writeFile(QStringLiteral("%1/Preferences/%2.plist").arg(library, other));
         if (n % 3 == 0)
-            writeFile(QStringLiteral("%1/Preferences/ByHost/%2.0A1B2C3D.plist").arg(library, other));
+            writeFile(
+                QStringLiteral("%1/Preferences/ByHost/%2.0A1B2C3D.plist").arg(library, other));
         if (n % 10 == 0) {
             writeFile(QStringLiteral("%1/LaunchAgents/%2.plist").arg(library, other));
             writeFile(QStringLiteral("%1/LaunchDaemons/%2.plist").arg(computerLibrary, other));
-            writeFile(QStringLiteral("%1/Logs/DiagnosticReports/App%2_2026-01-01-120000_Mac.ips").arg(library).arg(n));
+            writeFile(QStringLiteral("%1/Logs/DiagnosticReports/App%2_2026-01-01-120000_Mac.ips")
+                          .arg(library)
+                          .arg(n));
         }
         writeFile(QStringLiteral("%1/%2.bom").arg(receipts, other));
         writeFile(QStringLiteral("%1/%2.plist").arg(receipts, other));
@@ -90,7 +94,10 @@ int writeLeftovers(const QString &library, const QString &computerLibrary, const
     for (const QString &file : files)
         writeFile(file);
     for (int n = 0; n < 5; ++n)
-        writeFile(library + QStringLiteral("/Logs/DiagnosticReports/%1_2026-01-0%2-120000_Mac.ips").arg(executable).arg(n + 1));
+        writeFile(library
+                  + QStringLiteral("/Logs/DiagnosticReports/%1_2026-01-0%2-120000_Mac.ips")
+                        .arg(executable)
+                        .arg(n + 1));
 
     const QList<std::pair<QString, int>> folders{
         {QStringLiteral("Application Support/%1").arg(id), 40'000},
@@ -122,7 +129,8 @@ double median(std::vector<double> values)
 qint64 duOnce(const QStringList &paths)
 {
     QProcess du;
-    du.start(QStringLiteral("du"), QStringList{QStringLiteral("-s"), QStringLiteral("-B1")} + paths);
+    du.start(QStringLiteral("du"),
+             QStringList{QStringLiteral("-s"), QStringLiteral("-B1")} + paths);
     if (!du.waitForFinished(-1) || du.exitCode() != 0)
         fail(QStringLiteral("du failed"));
     qint64 total = 0;
@@ -157,7 +165,8 @@ int run()
     const QString bundle = dir.filePath(QStringLiteral("Applications/%1.app").arg(appName));
     writeFolder(bundle + QStringLiteral("/Contents"), 100);
 
-    const AppScanner scanner(FileManager::defaultManager(), QUrl::fromLocalFile(home + QLatin1Char('/')),
+    const AppScanner scanner(FileManager::defaultManager(),
+                             QUrl::fromLocalFile(home + QLatin1Char('/')),
                              QUrl::fromLocalFile(computerLibrary + QLatin1Char('/')),
                              QUrl::fromLocalFile(receipts + QLatin1Char('/')));
     const AppRecord app(appName, QUrl::fromLocalFile(bundle), identifier, executable, std::nullopt,

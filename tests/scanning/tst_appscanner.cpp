@@ -106,7 +106,6 @@ private:
     QString m_real;
 };
 
-
 // What the scan of the application Bar (com.foo.bar, executable BarAgent) must propose.
 struct Expected {
     const char *tag;
@@ -225,18 +224,19 @@ private slots:
         m_fixture->addLeftovers(QStringLiteral("com.foo.bar"), QStringLiteral("Bar"));
         m_fixture->addHiddenEntriesAndLinks(QStringLiteral("com.foo.bar"));
         const TreeBuilder &user = m_fixture->userLibrary();
-        LibraryFixture::folderWithFiles(user, QStringLiteral("Application Support/Bar Sync"), 2, 8192);
-        LibraryFixture::folderWithFiles(user, QStringLiteral("Group Containers/group.Bar.shared"), 2, 8192);
+        LibraryFixture::folderWithFiles(user, QStringLiteral("Application Support/Bar Sync"), 2,
+                                        8192);
+        LibraryFixture::folderWithFiles(user, QStringLiteral("Group Containers/group.Bar.shared"),
+                                        2, 8192);
         LibraryFixture::folderWithFiles(user, QStringLiteral("Caches/BarAgent"), 2, 8192);
         user.file(QStringLiteral("Containers/BarAgent"), QByteArray(10000, 'x'));
         user.file(QStringLiteral("LaunchAgents/COM.FOO.BAR.plist"), "agent");
-        const QString bundle = m_fixture->appBundle(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"),
-                                                    QStringLiteral("BarAgent"));
+        const QString bundle = m_fixture->appBundle(
+            QStringLiteral("Bar"), QStringLiteral("com.foo.bar"), QStringLiteral("BarAgent"));
         m_app = makeApp(QStringLiteral("Bar"), bundle, QStringLiteral("com.foo.bar"),
                         QStringLiteral("BarAgent"));
         m_result = scanWith(scannerFor(*m_fixture), *m_app);
     }
-
 
     void everyLocation_data()
     {
@@ -249,7 +249,8 @@ private slots:
     {
         QFETCH(int, row);
         const Expected &expected = expectedCandidates[row];
-        const QString path = pathIn(QString::fromLatin1(expected.where), QString::fromLatin1(expected.path));
+        const QString path =
+            pathIn(QString::fromLatin1(expected.where), QString::fromLatin1(expected.path));
         const FileCandidate *found = candidateAt(*m_result, path);
         QVERIFY2(found, qPrintable(path));
         QCOMPARE(found->url(), QUrl::fromLocalFile(path));
@@ -269,7 +270,8 @@ private slots:
     {
         QStringList expected;
         for (const Expected &row : expectedCandidates)
-            expected.append(QDir::cleanPath(pathIn(QString::fromLatin1(row.where), QString::fromLatin1(row.path))));
+            expected.append(QDir::cleanPath(
+                pathIn(QString::fromLatin1(row.where), QString::fromLatin1(row.path))));
         QStringList found = idsOf(m_result->candidates());
         expected.sort();
         found.sort();
@@ -282,16 +284,26 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("measure");
-        QTest::newRow("container") << "Containers/com.foo.bar" << "shallow";
-        QTest::newRow("container by name") << "Containers/Bar" << "shallow";
-        QTest::newRow("group container") << "Group Containers/ABCDE12345.com.foo.bar" << "shallow";
-        QTest::newRow("group container by name") << "Group Containers/group.Bar.shared" << "shallow";
-        QTest::newRow("application scripts") << "Application Scripts/com.foo.bar" << "shallow";
-        QTest::newRow("support folder") << "Application Support/com.foo.bar" << "walked";
-        QTest::newRow("cache folder") << "Caches/com.foo.bar" << "walked";
-        QTest::newRow("log folder") << "Logs/Bar" << "walked";
-        QTest::newRow("file in containers") << "Containers/BarAgent" << "walked";
-        QTest::newRow("preference file") << "Preferences/com.foo.bar.plist" << "walked";
+        QTest::newRow("container") << "Containers/com.foo.bar"
+                                   << "shallow";
+        QTest::newRow("container by name") << "Containers/Bar"
+                                           << "shallow";
+        QTest::newRow("group container") << "Group Containers/ABCDE12345.com.foo.bar"
+                                         << "shallow";
+        QTest::newRow("group container by name") << "Group Containers/group.Bar.shared"
+                                                 << "shallow";
+        QTest::newRow("application scripts") << "Application Scripts/com.foo.bar"
+                                             << "shallow";
+        QTest::newRow("support folder") << "Application Support/com.foo.bar"
+                                        << "walked";
+        QTest::newRow("cache folder") << "Caches/com.foo.bar"
+                                      << "walked";
+        QTest::newRow("log folder") << "Logs/Bar"
+                                    << "walked";
+        QTest::newRow("file in containers") << "Containers/BarAgent"
+                                            << "walked";
+        QTest::newRow("preference file") << "Preferences/com.foo.bar.plist"
+                                         << "walked";
     }
 
     void measuring()
@@ -301,11 +313,11 @@ private slots:
         const QString full = m_fixture->userLibraryPath(path);
         const FileCandidate *found = candidateAt(*m_result, full);
         QVERIFY(found);
-        const qint64 walked = FileSystemInspector(FileManager::defaultManager()).allocatedSize(QUrl::fromLocalFile(full));
+        const qint64 walked = FileSystemInspector(FileManager::defaultManager())
+                                  .allocatedSize(QUrl::fromLocalFile(full));
         QVERIFY(walked > 4096); // every item of the fixture holds more than one block
         QCOMPARE(found->sizeBytes(), measure == QLatin1String("shallow") ? 4096 : walked);
     }
-
 
     // An application without identifier or executable name, matched by its name alone.
     void nameRules_data()
@@ -315,12 +327,25 @@ private slots:
         QTest::addColumn<CandidateCategory>("category");
         QTest::addColumn<Confidence>("confidence");
         QTest::addColumn<bool>("review");
-        QTest::newRow("exact support folder") << "Foo" << "Application Support/Foo" << C::supportFiles << medium << false;
-        QTest::newRow("partial support folder") << "Foo" << "Application Support/Foo Sync" << C::sharedReview << low << true;
-        QTest::newRow("exact group container") << "Foo" << "Group Containers/Foo" << C::groupContainers << reviewOnly << true;
-        QTest::newRow("partial group container") << "Foo" << "Group Containers/group.Foo.shared" << C::groupContainers << low << true;
-        QTest::newRow("crash report of a short name") << "Go" << "Logs/DiagnosticReports/Gondola_2024-01-01-120000_Mac.ips" << C::crashReports << medium << false;
-        QTest::newRow("crash report ignoring case") << "Foo" << "Logs/DiagnosticReports/FOO.crash" << C::crashReports << medium << false;
+        QTest::newRow("exact support folder")
+            << "Foo"
+            << "Application Support/Foo" << C::supportFiles << medium << false;
+        QTest::newRow("partial support folder")
+            << "Foo"
+            << "Application Support/Foo Sync" << C::sharedReview << low << true;
+        QTest::newRow("exact group container")
+            << "Foo"
+            << "Group Containers/Foo" << C::groupContainers << reviewOnly << true;
+        QTest::newRow("partial group container")
+            << "Foo"
+            << "Group Containers/group.Foo.shared" << C::groupContainers << low << true;
+        QTest::newRow("crash report of a short name")
+            << "Go"
+            << "Logs/DiagnosticReports/Gondola_2024-01-01-120000_Mac.ips" << C::crashReports
+            << medium << false;
+        QTest::newRow("crash report ignoring case")
+            << "Foo"
+            << "Logs/DiagnosticReports/FOO.crash" << C::crashReports << medium << false;
     }
 
     void nameRules()
@@ -329,7 +354,10 @@ private slots:
         QFETCH(QString, path);
         LibraryFixture fixture;
         fixture.userLibrary().file(path, QByteArray(8192, 'x'));
-        const ScanResult result = scanWith(scannerFor(fixture), makeApp(name, fixture.applicationsPath(name + QStringLiteral(".app")), std::nullopt, std::nullopt));
+        const ScanResult result =
+            scanWith(scannerFor(fixture),
+                     makeApp(name, fixture.applicationsPath(name + QStringLiteral(".app")),
+                             std::nullopt, std::nullopt));
         QCOMPARE(result.candidates().size(), 2);
         const FileCandidate *found = candidateAt(result, fixture.userLibraryPath(path));
         QVERIFY(found);
@@ -362,8 +390,8 @@ private slots:
         QTest::newRow("none") << false << false << false << false << QStringList{};
         QTest::newRow("all four, in order")
             << true << true << true << true
-            << QStringList{"systemAppBlocked", "officialUninstallerAvailable", "homebrewCaskDetected",
-                           "fullDiskAccessMayBeNeeded"};
+            << QStringList{"systemAppBlocked", "officialUninstallerAvailable",
+                           "homebrewCaskDetected", "fullDiskAccessMayBeNeeded"};
         QTest::newRow("uninstaller and unreadable Library")
             << false << true << false << true
             << QStringList{"officialUninstallerAvailable", "fullDiskAccessMayBeNeeded"};
@@ -384,20 +412,25 @@ private slots:
         auto fileManager = std::make_shared<FailingFileManager>();
         if (unreadableLibrary)
             fileManager->refusedReads = {fixture.globalLibraryPath()};
-        const AppRecord app = makeApp(QStringLiteral("Foo Bar"), fixture.applicationsPath(QStringLiteral("Foo Bar.app")),
-                                      systemApp ? QStringLiteral("com.apple.FooBar") : QStringLiteral("com.foo.FooBar"),
-                                      std::nullopt, uninstaller, homebrew);
+        const AppRecord app = makeApp(
+            QStringLiteral("Foo Bar"), fixture.applicationsPath(QStringLiteral("Foo Bar.app")),
+            systemApp ? QStringLiteral("com.apple.FooBar") : QStringLiteral("com.foo.FooBar"),
+            std::nullopt, uninstaller, homebrew);
         const ScanResult result = scanWith(scannerFor(fixture, fileManager), app);
 
         const QHash<QString, QString> messages{
-            {"systemAppBlocked", "Foo Bar is an Apple or system app. Korvane will show related paths "
-                                 "but will not select them for removal."},
-            {"officialUninstallerAvailable", "Foo Bar appears to include its own uninstaller. Run that "
-                                             "first when available, then rescan leftovers."},
-            {"homebrewCaskDetected", "Foo Bar looks like a Homebrew cask. Korvane can show the "
-                                     "matching zap command when Homebrew integration is enabled."},
-            {"fullDiskAccessMayBeNeeded", "Some system-wide support files may require Full Disk "
-                                          "Access before they can be inspected."},
+            {"systemAppBlocked",
+             "Foo Bar is an Apple or system app. Korvane will show related paths "
+             "but will not select them for removal."},
+            {"officialUninstallerAvailable",
+             "Foo Bar appears to include its own uninstaller. Run that "
+             "first when available, then rescan leftovers."},
+            {"homebrewCaskDetected",
+             "Foo Bar looks like a Homebrew cask. Korvane can show the "
+             "matching zap command when Homebrew integration is enabled."},
+            {"fullDiskAccessMayBeNeeded",
+             "Some system-wide support files may require Full Disk "
+             "Access before they can be inspected."},
         };
         QStringList foundKinds;
         QSet<QUuid> ids;
@@ -416,7 +449,8 @@ private slots:
     void systemApplication()
     {
         LibraryFixture fixture;
-        LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Caches/com.apple.calculator"), 1, 8192);
+        LibraryFixture::folderWithFiles(fixture.userLibrary(),
+                                        QStringLiteral("Caches/com.apple.calculator"), 1, 8192);
         const QString bundle = QStringLiteral("/System/Applications/Calculator.app");
         const AppRecord app = makeApp(QStringLiteral("Calculator"), bundle,
                                       QStringLiteral("com.apple.calculator"), std::nullopt);
@@ -432,7 +466,8 @@ private slots:
         QCOMPARE(own->sizeBytes(), 0);
         QVERIFY(!own->lastModified());
 
-        const FileCandidate *cache = candidateAt(result, fixture.userLibraryPath(QStringLiteral("Caches/com.apple.calculator")));
+        const FileCandidate *cache = candidateAt(
+            result, fixture.userLibraryPath(QStringLiteral("Caches/com.apple.calculator")));
         QVERIFY(cache);
         QCOMPARE(cache->confidence(), Confidence::high);
         QVERIFY(!cache->isBlocked());
@@ -447,8 +482,12 @@ private slots:
     void emptyBundleIdentifierCountsAsNone()
     {
         const QString bundle = m_fixture->applicationsPath(QStringLiteral("Bar.app"));
-        const ScanResult empty = scanWith(scannerFor(*m_fixture), makeApp(QStringLiteral("Bar"), bundle, QString(), std::nullopt));
-        const ScanResult none = scanWith(scannerFor(*m_fixture), makeApp(QStringLiteral("Bar"), bundle, std::nullopt, std::nullopt));
+        const ScanResult empty =
+            scanWith(scannerFor(*m_fixture),
+                     makeApp(QStringLiteral("Bar"), bundle, QString(), std::nullopt));
+        const ScanResult none =
+            scanWith(scannerFor(*m_fixture),
+                     makeApp(QStringLiteral("Bar"), bundle, std::nullopt, std::nullopt));
         QCOMPARE(empty.candidates(), none.candidates());
         for (const FileCandidate &candidate : empty.candidates())
             QVERIFY2(!candidate.evidence().reason().contains(QLatin1String("bundle identifier")),
@@ -461,12 +500,15 @@ private slots:
         LibraryFixture fixture;
         fixture.receipts().file(QStringLiteral("com.foo.bar.bom"), "bom");
         const QString shownAs = QStringLiteral("/private/var/db/receipts");
-        const AppScanner scanner(std::make_shared<MappedFileManager>(shownAs, fixture.receiptsPath()),
-                                 fixture.homeURL(), fixture.globalLibraryURL(),
-                                 QUrl::fromLocalFile(shownAs + QLatin1Char('/')));
-        const ScanResult result = scanWith(scanner, makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
-                                                            QStringLiteral("com.foo.bar"), std::nullopt));
-        const FileCandidate *receipt = candidateAt(result, shownAs + QStringLiteral("/com.foo.bar.bom"));
+        const AppScanner scanner(
+            std::make_shared<MappedFileManager>(shownAs, fixture.receiptsPath()), fixture.homeURL(),
+            fixture.globalLibraryURL(), QUrl::fromLocalFile(shownAs + QLatin1Char('/')));
+        const ScanResult result = scanWith(
+            scanner,
+            makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
+                    QStringLiteral("com.foo.bar"), std::nullopt));
+        const FileCandidate *receipt =
+            candidateAt(result, shownAs + QStringLiteral("/com.foo.bar.bom"));
         QVERIFY(receipt);
         QCOMPARE(receipt->category(), CandidateCategory::receipts);
         QCOMPARE(receipt->confidence(), Confidence::review);
@@ -482,11 +524,21 @@ private slots:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reachable"); // below user Library, without the rules' folders
-        QTest::newRow("identifier ..") << ".." << "Bar" << "";
-        QTest::newRow("identifier .") << "." << "Bar" << "Caches";
-        QTest::newRow("identifier climbing up") << "../Escaped" << "Bar" << "Escaped.plist";
-        QTest::newRow("identifier with a folder") << "com.foo/../../Escaped" << "Bar" << "Escaped.plist";
-        QTest::newRow("name climbing up") << "com.foo.bar" << "../Escaped" << "Escaped.plist";
+        QTest::newRow("identifier ..") << ".."
+                                       << "Bar"
+                                       << "";
+        QTest::newRow("identifier .") << "."
+                                      << "Bar"
+                                      << "Caches";
+        QTest::newRow("identifier climbing up") << "../Escaped"
+                                                << "Bar"
+                                                << "Escaped.plist";
+        QTest::newRow("identifier with a folder") << "com.foo/../../Escaped"
+                                                  << "Bar"
+                                                  << "Escaped.plist";
+        QTest::newRow("name climbing up") << "com.foo.bar"
+                                          << "../Escaped"
+                                          << "Escaped.plist";
     }
 
     void namesThatLeaveTheirFolderAreNotFollowed()
@@ -497,10 +549,15 @@ private slots:
         LibraryFixture fixture;
         fixture.userLibrary().file(QStringLiteral("Escaped.plist"), "plist");
         fixture.userLibrary().file(QStringLiteral("Preferences/Escaped.plist"), "plist");
-        const ScanResult result = scanWith(scannerFor(fixture), makeApp(name, fixture.applicationsPath(QStringLiteral("Bar.app")), identifier, std::nullopt));
+        fixture.userLibrary().folder(QStringLiteral("Preferences/com.foo"));
+        const ScanResult result =
+            scanWith(scannerFor(fixture),
+                     makeApp(name, fixture.applicationsPath(QStringLiteral("Bar.app")), identifier,
+                             std::nullopt));
         QVERIFY(!candidateAt(result, fixture.userLibraryPath(reachable)));
         for (const FileCandidate &candidate : result.candidates())
-            QVERIFY2(candidate.category() == CandidateCategory::appBundle, qPrintable(candidate.id()));
+            QVERIFY2(candidate.category() == CandidateCategory::appBundle,
+                     qPrintable(candidate.id()));
     }
 
     void cancellation_data()
@@ -514,22 +571,38 @@ private slots:
     {
         QFETCH(bool, fromTheStart);
         LibraryFixture fixture;
-        const QString support = LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Application Support/com.foo.bar"), 300, 10);
+        const QString support = LibraryFixture::folderWithFiles(
+            fixture.userLibrary(), QStringLiteral("Application Support/com.foo.bar"), 300, 10);
         fixture.userLibrary().file(QStringLiteral("Preferences/com.foo.bar.plist"), "plist");
         auto fileManager = std::make_shared<RecordingFileManager>();
         const AppScanner scanner = scannerFor(fixture, fileManager);
-        const AppRecord app = makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
-                                      QStringLiteral("com.foo.bar"), std::nullopt);
+        const AppRecord app =
+            makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
+                    QStringLiteral("com.foo.bar"), std::nullopt);
         const auto inSupportWalk = [&] { return fileManager->walks.contains(support); };
         const auto always = [] { return true; };
         QVERIFY_THROWS_EXCEPTION(CancellationError,
-                                 scanner.scan(ScanRequest(app, true), fromTheStart ? AppScanner::Predicate(always)
-                                                                                   : AppScanner::Predicate(inSupportWalk)));
+                                 scanner.scan(ScanRequest(app, true),
+                                              fromTheStart ? AppScanner::Predicate(always)
+                                                           : AppScanner::Predicate(inSupportWalk)));
         if (fromTheStart) {
             QCOMPARE(fileManager->reads, 0); // not even the Library's readability for the warnings
         } else {
             QCOMPARE(fileManager->walks.last(), support);
         }
+    }
+
+    // A finding the collector would drop is not measured: the identifier's folders in the
+    // top-level roots, found again by both names, are walked once.
+    void droppedFindingsAreNotWalked()
+    {
+        auto fileManager = std::make_shared<RecordingFileManager>();
+        scanWith(scannerFor(*m_fixture, fileManager), *m_app);
+        for (const char *folder :
+             {"Application Support/com.foo.bar", "Caches/com.foo.bar", "Logs/com.foo.bar"})
+            QCOMPARE(
+                fileManager->walks.count(m_fixture->userLibraryPath(QString::fromLatin1(folder))),
+                1);
     }
 
     // The scan and the orphan search only read.
@@ -539,8 +612,10 @@ private slots:
         fixture.addLeftovers(QStringLiteral("com.foo.bar"), QStringLiteral("Bar"));
         fixture.addLeftovers(QStringLiteral("org.gone.tool"), QStringLiteral("Gone Tool"));
         fixture.addHiddenEntriesAndLinks(QStringLiteral("com.foo.bar"));
-        const QString bundle = fixture.appBundle(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"), QStringLiteral("Bar"));
-        const AppRecord app = makeApp(QStringLiteral("Bar"), bundle, QStringLiteral("com.foo.bar"), QStringLiteral("Bar"));
+        const QString bundle = fixture.appBundle(
+            QStringLiteral("Bar"), QStringLiteral("com.foo.bar"), QStringLiteral("Bar"));
+        const AppRecord app = makeApp(QStringLiteral("Bar"), bundle, QStringLiteral("com.foo.bar"),
+                                      QStringLiteral("Bar"));
         const QStringList before = fixture.snapshot();
         auto fileManager = std::make_shared<RecordingFileManager>();
         const AppScanner scanner = scannerFor(fixture, fileManager);
@@ -558,10 +633,14 @@ private slots:
         fixture.userLibrary().file(QStringLiteral("Preferences/com.foo.bar.plist"), "plist");
         auto fileManager = std::make_shared<FailingFileManager>();
         fileManager->home = fixture.homePath();
-        const AppScanner scanner(fileManager, std::nullopt, fixture.globalLibraryURL(), fixture.receiptsURL());
-        const ScanResult result = scanWith(scanner, makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
-                                                            QStringLiteral("com.foo.bar"), std::nullopt));
-        QVERIFY(candidateAt(result, fixture.userLibraryPath(QStringLiteral("Preferences/com.foo.bar.plist"))));
+        const AppScanner scanner(fileManager, std::nullopt, fixture.globalLibraryURL(),
+                                 fixture.receiptsURL());
+        const ScanResult result = scanWith(
+            scanner,
+            makeApp(QStringLiteral("Bar"), fixture.applicationsPath(QStringLiteral("Bar.app")),
+                    QStringLiteral("com.foo.bar"), std::nullopt));
+        QVERIFY(candidateAt(
+            result, fixture.userLibraryPath(QStringLiteral("Preferences/com.foo.bar.plist"))));
     }
 
     // Of several findings of one item, the first of the highest confidence is kept whole.
@@ -583,11 +662,17 @@ private slots:
         QFETCH(Confidence, second);
         QFETCH(QString, kept);
         CandidateCollector collector(true);
-        const FileCandidate one = candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::sharedReview, first, QStringLiteral("first"));
-        const FileCandidate two = candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::caches, second, QStringLiteral("second"));
+        const FileCandidate one =
+            candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::sharedReview, first,
+                      QStringLiteral("first"));
+        const FileCandidate two =
+            candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::caches, second,
+                      QStringLiteral("second"));
         collector.add(one);
+        QCOMPARE(collector.wouldStore(two.url(), second), kept == QLatin1String("second"));
         collector.add(two);
-        QCOMPARE(collector.sortedCandidates(), QList<FileCandidate>{kept == QLatin1String("first") ? one : two});
+        QCOMPARE(collector.sortedCandidates(),
+                 QList<FileCandidate>{kept == QLatin1String("first") ? one : two});
     }
 
     void collectorFiltersBelowMedium_data()
@@ -603,9 +688,15 @@ private slots:
         QFETCH(bool, includeLow);
         QFETCH(QStringList, kept);
         CandidateCollector collector(includeLow);
-        collector.add(candidate(QStringLiteral("/r"), CandidateCategory::caches, Confidence::review));
+        QCOMPARE(collector.wouldStore(QUrl::fromLocalFile(QStringLiteral("/l")), Confidence::low),
+                 includeLow);
+        QVERIFY(
+            collector.wouldStore(QUrl::fromLocalFile(QStringLiteral("/m")), Confidence::medium));
+        collector.add(
+            candidate(QStringLiteral("/r"), CandidateCategory::caches, Confidence::review));
         collector.add(candidate(QStringLiteral("/l"), CandidateCategory::caches, Confidence::low));
-        collector.add(candidate(QStringLiteral("/m"), CandidateCategory::caches, Confidence::medium));
+        collector.add(
+            candidate(QStringLiteral("/m"), CandidateCategory::caches, Confidence::medium));
         collector.add(candidate(QStringLiteral("/h"), CandidateCategory::caches, Confidence::high));
         QStringList ids = idsOf(collector.sortedCandidates());
         ids.sort();
@@ -615,9 +706,12 @@ private slots:
     void collectorMergesPathsThatStandardizeAlike()
     {
         CandidateCollector collector(true);
-        collector.add(candidate(QStringLiteral("/L/Caches/x/"), CandidateCategory::caches, Confidence::medium, QStringLiteral("slash")));
-        collector.add(candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::caches, Confidence::medium));
-        collector.add(candidate(QStringLiteral("/L/Logs/../Caches/x"), CandidateCategory::caches, Confidence::medium));
+        collector.add(candidate(QStringLiteral("/L/Caches/x/"), CandidateCategory::caches,
+                                Confidence::medium, QStringLiteral("slash")));
+        collector.add(candidate(QStringLiteral("/L/Caches/x"), CandidateCategory::caches,
+                                Confidence::medium));
+        collector.add(candidate(QStringLiteral("/L/Logs/../Caches/x"), CandidateCategory::caches,
+                                Confidence::medium));
         const QList<FileCandidate> candidates = collector.sortedCandidates();
         QCOMPARE(candidates.size(), 1);
         QCOMPARE(candidates.first().evidence().reason(), QStringLiteral("slash"));
@@ -629,21 +723,27 @@ private slots:
         CandidateCollector collector(true);
         const QList<CandidateCategory> categories = allCases<CandidateCategory>();
         for (auto category = categories.crbegin(); category != categories.crend(); ++category)
-            collector.add(candidate(QStringLiteral("/c/") + rawValue(*category), *category, Confidence::medium));
-        collector.add(candidate(QStringLiteral("/L/Caches/c.folder"), CandidateCategory::caches, Confidence::medium));
-        collector.add(candidate(QStringLiteral("/L/Caches/B.folder"), CandidateCategory::caches, Confidence::high));
-        collector.add(candidate(QStringLiteral("/L/Caches/a.folder"), CandidateCategory::caches, Confidence::high));
-        collector.add(candidate(QStringLiteral("/L/Caches/0.folder"), CandidateCategory::caches, Confidence::review));
+            collector.add(candidate(QStringLiteral("/c/") + rawValue(*category), *category,
+                                    Confidence::medium));
+        collector.add(candidate(QStringLiteral("/L/Caches/c.folder"), CandidateCategory::caches,
+                                Confidence::medium));
+        collector.add(candidate(QStringLiteral("/L/Caches/B.folder"), CandidateCategory::caches,
+                                Confidence::high));
+        collector.add(candidate(QStringLiteral("/L/Caches/a.folder"), CandidateCategory::caches,
+                                Confidence::high));
+        collector.add(candidate(QStringLiteral("/L/Caches/0.folder"), CandidateCategory::caches,
+                                Confidence::review));
 
         QStringList order;
         for (const FileCandidate &candidate : collector.sortedCandidates())
             order.append(candidate.url().path());
-        QCOMPARE(order, (QStringList{
-            "/c/App Bundle", "/L/Caches/a.folder", "/L/Caches/B.folder", "/c/Caches",
-            "/L/Caches/c.folder", "/L/Caches/0.folder", "/c/Containers", "/c/Crash Reports",
-            "/c/Group Containers", "/c/Homebrew", "/c/Launch Items", "/c/Logs", "/c/Plug-ins",
-            "/c/Preferences", "/c/Receipts", "/c/Saved State", "/c/Shared/Review",
-            "/c/Support Files"}));
+        QCOMPARE(
+            order,
+            (QStringList{"/c/App Bundle", "/L/Caches/a.folder", "/L/Caches/B.folder", "/c/Caches",
+                         "/L/Caches/c.folder", "/L/Caches/0.folder", "/c/Containers",
+                         "/c/Crash Reports", "/c/Group Containers", "/c/Homebrew",
+                         "/c/Launch Items", "/c/Logs", "/c/Plug-ins", "/c/Preferences",
+                         "/c/Receipts", "/c/Saved State", "/c/Shared/Review", "/c/Support Files"}));
     }
 
     // The scan hands its candidates over in that order.

@@ -10,9 +10,10 @@ const auto never = [] { return false; };
 
 AppRecord installed(const QString &name, std::optional<QString> identifier)
 {
-    return AppRecord(name, QUrl::fromLocalFile(QStringLiteral("/Applications/") + name + QStringLiteral(".app")),
-                     std::move(identifier), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
-                     std::nullopt, {}, AppSource::directDownload, false, false, false);
+    return AppRecord(
+        name, QUrl::fromLocalFile(QStringLiteral("/Applications/") + name + QStringLiteral(".app")),
+        std::move(identifier), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
+        std::nullopt, {}, AppSource::directDownload, false, false, false);
 }
 
 AppScanner scannerFor(const LibraryFixture &fixture,
@@ -50,26 +51,36 @@ private slots:
 
         const QStringList none;
         const QStringList fooBar{"Bar=com.foo.bar"};
-        QTest::newRow("preference of the platform") << "Preferences/com.apple.Safari.plist" << none << "";
-        QTest::newRow("prefix with another case") << "Preferences/com.Apple.Thing.plist" << none << "com.Apple.Thing";
+        QTest::newRow("preference of the platform")
+            << "Preferences/com.apple.Safari.plist" << none << "";
+        QTest::newRow("prefix with another case")
+            << "Preferences/com.Apple.Thing.plist" << none << "com.Apple.Thing";
         QTest::newRow("cache folder of the platform") << "Caches/com.apple.Safari" << none << "";
-        QTest::newRow("cache folder, prefix with another case") << "Caches/com.Apple.Safari" << none << "com.Apple";
+        QTest::newRow("cache folder, prefix with another case")
+            << "Caches/com.Apple.Safari" << none << "com.Apple";
         QTest::newRow("per-host preferences folder") << "Preferences/ByHost" << none << "";
         QTest::newRow("a ByHost folder elsewhere") << "Caches/ByHost" << none << "ByHost";
         QTest::newRow("key of 3 characters") << "Preferences/Foo.plist" << none << "";
         QTest::newRow("key of 4 characters") << "Application Support/Foob" << none << "";
         QTest::newRow("key of 5 characters") << "Application Support/Fooba" << none << "Fooba";
         QTest::newRow("identifier installed") << "Preferences/com.foo.bar.plist" << fooBar << "";
-        QTest::newRow("key contains an identifier") << "Preferences/com.foo.bar.agent.plist" << fooBar << "";
+        QTest::newRow("key contains an identifier")
+            << "Preferences/com.foo.bar.agent.plist" << fooBar << "";
         QTest::newRow("key inside an identifier") << "Application Support/FooBar" << fooBar << "";
         QTest::newRow("cache folder loses its last part") << "Caches/com.foo.bar" << fooBar << "";
-        QTest::newRow("key contains a name") << "Application Support/MyNotesArchive" << QStringList{"Notes"} << "";
-        QTest::newRow("unrelated to what is installed") << "Application Support/Other Tool" << QStringList{"Notes", "Bar=com.foo.bar"} << "Other Tool";
-        QTest::newRow("saved state") << "Saved Application State/com.foo.tool.savedState" << fooBar << "com.foo.tool";
-        QTest::newRow("preference file") << "Preferences/com.foo.tool.plist" << fooBar << "com.foo.tool";
+        QTest::newRow("key contains a name")
+            << "Application Support/MyNotesArchive" << QStringList{"Notes"} << "";
+        QTest::newRow("unrelated to what is installed")
+            << "Application Support/Other Tool" << QStringList{"Notes", "Bar=com.foo.bar"}
+            << "Other Tool";
+        QTest::newRow("saved state")
+            << "Saved Application State/com.foo.tool.savedState" << fooBar << "com.foo.tool";
+        QTest::newRow("preference file")
+            << "Preferences/com.foo.tool.plist" << fooBar << "com.foo.tool";
         QTest::newRow("other extension") << "Caches/com.foo.tool" << none << "com.foo";
         QTest::newRow("no extension") << "Application Support/Tool Works" << none << "Tool Works";
-        QTest::newRow("empty names installed") << "Caches/Fooba" << QStringList{"=", "..."} << "Fooba";
+        QTest::newRow("empty names installed")
+            << "Caches/Fooba" << QStringList{"=", "..."} << "Fooba";
     }
 
     void filters()
@@ -83,17 +94,22 @@ private slots:
         for (const QString &entry : std::as_const(installedNames)) {
             const QString name = entry.section(QLatin1Char('='), 0, 0);
             const bool hasIdentifier = entry.contains(QLatin1Char('='));
-            apps.append(installed(name, hasIdentifier ? std::optional(entry.section(QLatin1Char('='), 1)) : std::nullopt));
+            apps.append(installed(name,
+                                  hasIdentifier ? std::optional(entry.section(QLatin1Char('='), 1))
+                                                : std::nullopt));
         }
         const QList<OrphanGroup> groups = scannerFor(fixture).findOrphans(apps, never);
-        QCOMPARE(describe(groups, fixture), group.isEmpty() ? QString() : group + QStringLiteral(": ") + path);
+        QCOMPARE(describe(groups, fixture),
+                 group.isEmpty() ? QString() : group + QStringLiteral(": ") + path);
     }
 
     void candidateFields()
     {
         LibraryFixture fixture;
-        LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Containers/org.gone.tool/Data"), 4, 8192);
-        LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Application Support/org.gone.tool"), 4, 8192);
+        LibraryFixture::folderWithFiles(fixture.userLibrary(),
+                                        QStringLiteral("Containers/org.gone.tool/Data"), 4, 8192);
+        LibraryFixture::folderWithFiles(
+            fixture.userLibrary(), QStringLiteral("Application Support/org.gone.tool"), 4, 8192);
         const QList<OrphanGroup> groups = scannerFor(fixture).findOrphans({}, never);
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups.first().id(), QStringLiteral("org.gone"));
@@ -104,13 +120,16 @@ private slots:
         QCOMPARE(supportItem.category(), CandidateCategory::supportFiles);
         QCOMPARE(supportItem.sizeBytes(), 4096 + 4 * 8192); // walked
         const FileCandidate &containerItem = candidates.at(1);
-        QCOMPARE(containerItem.url(), QUrl::fromLocalFile(fixture.userLibraryPath(QStringLiteral("Containers/org.gone.tool"))));
+        QCOMPARE(containerItem.url(),
+                 QUrl::fromLocalFile(
+                     fixture.userLibraryPath(QStringLiteral("Containers/org.gone.tool"))));
         QCOMPARE(containerItem.category(), CandidateCategory::containers);
         QCOMPARE(containerItem.sizeBytes(), 4096); // never walked
         for (const FileCandidate &candidate : candidates) {
             QCOMPARE(candidate.confidence(), Confidence::review);
             QCOMPARE(candidate.evidence().source(), QStringLiteral("Scanner"));
-            QCOMPARE(candidate.evidence().reason(), QStringLiteral("No installed app matched this leftover identifier."));
+            QCOMPARE(candidate.evidence().reason(),
+                     QStringLiteral("No installed app matched this leftover identifier."));
             QCOMPARE(candidate.evidence().matchedValue(), QStringLiteral("org.gone"));
             QVERIFY(candidate.requiresReview());
             QVERIFY(!candidate.isBlocked());
@@ -130,10 +149,12 @@ private slots:
         user.file(QStringLiteral("Preferences/Com.Foo.Tool.plist"), QByteArray(100, 'x'));
         LibraryFixture::folderWithFiles(user, QStringLiteral("Caches/org.tool.a"), 1, 100);
         LibraryFixture::folderWithFiles(user, QStringLiteral("Caches/org.tool.B"), 1, 100);
-        LibraryFixture::folderWithFiles(user, QStringLiteral("Application Support/net.big.thing"), 20, 8192);
+        LibraryFixture::folderWithFiles(user, QStringLiteral("Application Support/net.big.thing"),
+                                        20, 8192);
         user.file(QStringLiteral("Preferences/.hidden.tool.plist"), "x");
 
-        const QList<OrphanGroup> groups = scannerFor(fixture).findOrphans({installed(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"))}, never);
+        const QList<OrphanGroup> groups = scannerFor(fixture).findOrphans(
+            {installed(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"))}, never);
         for (qsizetype n = 1; n < groups.size(); ++n)
             QVERIFY(groups.at(n - 1).totalBytes() >= groups.at(n).totalBytes());
         QCOMPARE(groups.first().id(), QStringLiteral("net.big"));
@@ -142,14 +163,18 @@ private slots:
         for (const OrphanGroup &group : groups) {
             QCOMPARE(group.displayName(), group.id());
             for (const FileCandidate &candidate : group.candidates())
-                pathsByGroup[group.id()].append(candidate.url().path().mid(fixture.userLibraryPath().size() + 1));
+                pathsByGroup[group.id()].append(
+                    candidate.url().path().mid(fixture.userLibraryPath().size() + 1));
         }
-        QCOMPARE(pathsByGroup, (QMap<QString, QStringList>{
-            {"net.big", {"Application Support/net.big.thing"}},
-            {"com.foo.tool", {"Preferences/com.foo.tool.plist", "Saved Application State/com.foo.tool.savedState"}},
-            {"Com.Foo.Tool", {"Preferences/Com.Foo.Tool.plist"}},
-            {"org.tool", {"Caches/org.tool.B", "Caches/org.tool.a"}},
-        }));
+        QCOMPARE(pathsByGroup,
+                 (QMap<QString, QStringList>{
+                     {"net.big", {"Application Support/net.big.thing"}},
+                     {"com.foo.tool",
+                      {"Preferences/com.foo.tool.plist",
+                       "Saved Application State/com.foo.tool.savedState"}},
+                     {"Com.Foo.Tool", {"Preferences/Com.Foo.Tool.plist"}},
+                     {"org.tool", {"Caches/org.tool.B", "Caches/org.tool.a"}},
+                 }));
     }
 
     void libraryWithoutTheFolders()
@@ -170,15 +195,19 @@ private slots:
     {
         QFETCH(bool, fromTheStart);
         LibraryFixture fixture;
-        const QString support = LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Application Support/net.big.thing"), 300, 10);
-        LibraryFixture::folderWithFiles(fixture.userLibrary(), QStringLiteral("Caches/org.other.thing"), 3, 10);
+        const QString support = LibraryFixture::folderWithFiles(
+            fixture.userLibrary(), QStringLiteral("Application Support/net.big.thing"), 300, 10);
+        LibraryFixture::folderWithFiles(fixture.userLibrary(),
+                                        QStringLiteral("Caches/org.other.thing"), 3, 10);
         auto fileManager = std::make_shared<RecordingFileManager>();
         const AppScanner scanner = scannerFor(fixture, fileManager);
         const auto inSupportWalk = [&] { return fileManager->walks.contains(support); };
         const auto always = [] { return true; };
         QVERIFY_THROWS_EXCEPTION(CancellationError,
-                                 scanner.findOrphans({}, fromTheStart ? AppScanner::Predicate(always)
-                                                                      : AppScanner::Predicate(inSupportWalk)));
+                                 scanner.findOrphans({},
+                                                     fromTheStart
+                                                         ? AppScanner::Predicate(always)
+                                                         : AppScanner::Predicate(inSupportWalk)));
         if (fromTheStart)
             QCOMPARE(fileManager->reads, 0);
         else

@@ -91,3 +91,9 @@ void FailingFileManager::removeItem(const QString &path) const
     checkWrite(path, QStringLiteral("removed"));
     ForwardingFileManager::removeItem(path);
 }
+
+QString FailingFileManager::trashItem(const QString &path) const
+{
+    checkWrite(path, QStringLiteral("moved to the Trash"));
+    return ForwardingFileManager::trashItem(path);
+}

@@ -22,6 +22,7 @@ public:
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;
     void moveItem(const QString &from, const QString &to) const override;
     void removeItem(const QString &path) const override;
+    QString trashItem(const QString &path) const override;
 
 private:
     void checkRead(const QString &path, const QString &action) const;

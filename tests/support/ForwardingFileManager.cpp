@@ -64,3 +64,8 @@ void ForwardingFileManager::removeItem(const QString &path) const
 {
     real().removeItem(path);
 }
+
+QString ForwardingFileManager::trashItem(const QString &path) const
+{
+    return FileManager::trashItem(path);
+}

@@ -19,6 +19,8 @@ public:
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;
     void moveItem(const QString &from, const QString &to) const override;
     void removeItem(const QString &path) const override;
+    // Runs the real move into the Trash of this manager's home folder.
+    QString trashItem(const QString &path) const override;
 
 protected:
     const FileManager &real() const { return *FileManager::defaultManager(); }

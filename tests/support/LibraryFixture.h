@@ -16,10 +16,19 @@ public:
     explicit LibraryFixture(bool standardFolders = true);
 
     QString homePath() const { return m_home.root(); }
-    QString userLibraryPath(const QString &relative = {}) const { return m_userLibrary.path(relative); }
-    QString globalLibraryPath(const QString &relative = {}) const { return m_globalLibrary.path(relative); }
+    QString userLibraryPath(const QString &relative = {}) const
+    {
+        return m_userLibrary.path(relative);
+    }
+    QString globalLibraryPath(const QString &relative = {}) const
+    {
+        return m_globalLibrary.path(relative);
+    }
     QString receiptsPath(const QString &relative = {}) const { return m_receipts.path(relative); }
-    QString applicationsPath(const QString &relative = {}) const { return m_applications.path(relative); }
+    QString applicationsPath(const QString &relative = {}) const
+    {
+        return m_applications.path(relative);
+    }
 
     // Folder URLs (with a trailing "/"), as the composition root passes them.
     QUrl homeURL() const;

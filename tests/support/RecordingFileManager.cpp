@@ -49,7 +49,8 @@ QByteArray RecordingFileManager::contentsOfFile(const QString &path) const
     return ForwardingFileManager::contentsOfFile(path);
 }
 
-void RecordingFileManager::createDirectory(const QString &path, bool withIntermediateDirectories) const
+void RecordingFileManager::createDirectory(const QString &path,
+                                           bool withIntermediateDirectories) const
 {
     ++writes;
     ForwardingFileManager::createDirectory(path, withIntermediateDirectories);

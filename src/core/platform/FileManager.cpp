@@ -1,5 +1,7 @@
 #include "platform/FileManager.h"
 
+#include "platform/Trash.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -371,4 +373,9 @@ void FileManager::removeItem(const QString &path) const
     const bool isFolder = ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
     if ((isFolder ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0)
         throw fileError(errno, FileAccess::Other, QStringLiteral("removed"), path);
+}
+
+QString FileManager::trashItem(const QString &path) const
+{
+    return Trash(homeDirectoryForCurrentUser()).moveItem(path);
 }

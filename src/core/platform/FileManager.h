@@ -85,6 +85,10 @@ public:
 
     // Removes a file or an empty folder.
     virtual void removeItem(const QString &path) const;
+
+    // Moves the item into the Trash of homeDirectoryForCurrentUser() (see Trash) and
+    // returns its path there.
+    virtual QString trashItem(const QString &path) const;
 };
 
 // Whether a folder entry's name marks it hidden.

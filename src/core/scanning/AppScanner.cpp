@@ -33,7 +33,8 @@ const FixedLocation fixedLocations[] = {
     {"Caches", "", CandidateCategory::caches, "Cache folder matched bundle identifier."},
     {"Application Support", "", CandidateCategory::supportFiles,
      "Application Support folder matched bundle identifier."},
-    {"Containers", "", CandidateCategory::containers, "Sandbox container matched bundle identifier."},
+    {"Containers", "", CandidateCategory::containers,
+     "Sandbox container matched bundle identifier."},
     {"Application Scripts", "", CandidateCategory::supportFiles,
      "Application Scripts folder matched bundle identifier."},
     {"Saved Application State", ".savedState", CandidateCategory::savedState,
@@ -66,8 +67,8 @@ const ListedFolder listedFolders[] = {
      "System-wide launch agent matched bundle identifier.", false},
     {Base::globalLibrary, "LaunchDaemons", CandidateCategory::launchItems, Confidence::high,
      "Launch daemon matched bundle identifier.", false},
-    {Base::globalLibrary, "PrivilegedHelperTools", CandidateCategory::launchItems,
-     Confidence::high, "Privileged helper matched bundle identifier.", false},
+    {Base::globalLibrary, "PrivilegedHelperTools", CandidateCategory::launchItems, Confidence::high,
+     "Privileged helper matched bundle identifier.", false},
     {Base::receipts, "", CandidateCategory::receipts, Confidence::review,
      "Installer receipt matched bundle identifier.", false},
     {Base::userLibrary, "Group Containers", CandidateCategory::groupContainers, Confidence::review,
@@ -207,8 +208,8 @@ bool overlapsKnown(const QString &key, const QSet<QString> &known)
 // a name that itself begins with "com.apple." is the platform's own even when its identifier
 // lost that prefix's tail ("com.apple.Safari" gives "com.apple"), and the per-host
 // preferences folder belongs to every application.
-bool isOrphanCandidate(const QUrl &child, CandidateCategory rootCategory,
-                       const QString &identifier, const QSet<QString> &known)
+bool isOrphanCandidate(const QUrl &child, CandidateCategory rootCategory, const QString &identifier,
+                       const QSet<QString> &known)
 {
     static const QString applePrefix = QStringLiteral("com.apple.");
     const QString name = lastComponent(child);
@@ -267,8 +268,8 @@ private:
 
 } // namespace
 
-AppScanner::AppScanner(std::shared_ptr<FileManager> fileManager,
-                       std::optional<QUrl> homeDirectory, QUrl globalLibraryURL, QUrl receiptsURL)
+AppScanner::AppScanner(std::shared_ptr<FileManager> fileManager, std::optional<QUrl> homeDirectory,
+                       QUrl globalLibraryURL, QUrl receiptsURL)
     : m_fileManager(std::move(fileManager)),
       m_inspector(m_fileManager),
       m_homeDirectory(homeDirectory
@@ -330,7 +331,8 @@ void AppScanner::addAppBundle(const AppRecord &app, CandidateCollector &collecto
     const FileSystemMetadata measured =
         m_inspector.metadata(app.url(), SizeCalculationOptions::bounded, isCancelled);
     collector.add(FileCandidate(
-        app.url(), CandidateCategory::appBundle, isSystemApp ? Confidence::review : Confidence::high,
+        app.url(), CandidateCategory::appBundle,
+        isSystemApp ? Confidence::review : Confidence::high,
         Evidence(scannerSource(), QStringLiteral("Application bundle selected for uninstall."),
                  app.name()),
         measured.sizeBytes, measured.lastModified,
@@ -363,8 +365,8 @@ void AppScanner::addBundleIdentifierMatches(const AppRecord &app, CandidateColle
             const bool matches = containsIgnoringCase(name, *identifier)
                 || (!folder.containmentOnly && equalsIgnoringCase(name, *identifier));
             if (matches)
-                record(child, folder.category, folder.confidence, text(folder.reason),
-                       *identifier, collector, isCancelled);
+                record(child, folder.category, folder.confidence, text(folder.reason), *identifier,
+                       collector, isCancelled);
         }
     }
 }
@@ -380,7 +382,8 @@ void AppScanner::addAppNameMatches(const AppRecord &app, CandidateCollector &col
             continue;
         addTopLevelMatches(app, name, collector, isCancelled);
 
-        const QUrl reports = QUrl::fromLocalFile(userLibrary(QStringLiteral("Logs/DiagnosticReports")));
+        const QUrl reports =
+            QUrl::fromLocalFile(userLibrary(QStringLiteral("Logs/DiagnosticReports")));
         for (const QUrl &child : m_inspector.childURLs(reports)) {
             const QString reportName = lastComponent(child);
             if (equalsIgnoringCase(reportName, name) || containsIgnoringCase(reportName, name))
@@ -391,8 +394,8 @@ void AppScanner::addAppNameMatches(const AppRecord &app, CandidateCollector &col
 
         const QString preferenceFile = name + QStringLiteral(".plist");
         if (isSingleComponent(preferenceFile))
-            record(QUrl::fromLocalFile(joined(userLibrary(QStringLiteral("Preferences")),
-                                              preferenceFile)),
+            record(QUrl::fromLocalFile(
+                       joined(userLibrary(QStringLiteral("Preferences")), preferenceFile)),
                    CandidateCategory::preferences, Confidence::medium,
                    QStringLiteral("Preference file matched app name."), name, collector,
                    isCancelled);
@@ -406,7 +409,8 @@ void AppScanner::addTopLevelMatches(const AppRecord &app, const QString &name,
     const std::optional<QString> identifier = identifierOf(app);
     for (const NamedRoot &root : topLevelRoots) {
         const bool inGroupContainers = root.category == CandidateCategory::groupContainers;
-        for (const QUrl &child : m_inspector.childURLs(QUrl::fromLocalFile(userLibrary(text(root.folder))))) {
+        for (const QUrl &child :
+             m_inspector.childURLs(QUrl::fromLocalFile(userLibrary(text(root.folder))))) {
             const QString base = KorvaneNameMatching::appDisplayName(child);
             if (KorvaneNameMatching::isExactOrBundleMatch(base, name, identifier))
                 record(child, root.category,
@@ -432,12 +436,15 @@ void AppScanner::record(const QUrl &url, CandidateCategory category, Confidence 
     if (!m_fileManager->fileExists(url.toLocalFile()))
         return;
     throwIfCancelled(isCancelled);
+    // The collector keeps the first finding of the highest confidence, so an item the top
+    // level roots find again by name is not walked again.
+    if (!collector.wouldStore(url, confidence))
+        return;
     const FileSystemMetadata measured = measure(url, category, isCancelled);
-    collector.add(FileCandidate(url, category, confidence,
-                                Evidence(scannerSource(), reason, matchedValue),
-                                measured.sizeBytes, measured.lastModified,
-                                AppSafetyPolicy::isProtectedDeletionTarget(url),
-                                AppSafetyPolicy::requiresManualReview(category, url)));
+    collector.add(FileCandidate(
+        url, category, confidence, Evidence(scannerSource(), reason, matchedValue),
+        measured.sizeBytes, measured.lastModified, AppSafetyPolicy::isProtectedDeletionTarget(url),
+        AppSafetyPolicy::requiresManualReview(category, url)));
 }
 
 FileSystemMetadata AppScanner::measure(const QUrl &url, CandidateCategory category,

@@ -27,6 +27,15 @@ void CandidateCollector::add(const FileCandidate &candidate)
         existing = candidate;
 }
 
+bool CandidateCollector::wouldStore(const QUrl &url, Confidence confidence) const
+{
+    if (!m_includeLowConfidence && confidence < Confidence::medium)
+        return false;
+    const auto stored =
+        m_indexByIdentity.constFind(UnicodeText::canonical(FileCandidate::standardizedPath(url)));
+    return stored == m_indexByIdentity.cend() || m_candidates.at(*stored).confidence() < confidence;
+}
+
 QList<FileCandidate> CandidateCollector::sortedCandidates() const
 {
     struct Keyed {

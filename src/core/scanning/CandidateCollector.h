@@ -14,6 +14,10 @@ public:
 
     void add(const FileCandidate &candidate);
 
+    // Whether add() would store a finding of this confidence for the item at `url`: a
+    // finding it would drop need not be measured.
+    bool wouldStore(const QUrl &url, Confidence confidence) const;
+
     // By category text (character codes), then confidence from high down, then path
     // ignoring case in the user's collation.
     QList<FileCandidate> sortedCandidates() const;

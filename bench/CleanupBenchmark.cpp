@@ -1,0 +1,126 @@
+// Moves N small items to the Trash through the cleanup service with the workspace
+// recycle provider (one list request), and compares the run with the floor: one plain
+// rename per item into a folder of the same file system.
+//
+// Usage: bench_cleanup [items=2000] [runs=7]
+// HOME points at a temporary folder, so the real Trash is never touched.
+
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
+#include "cleanup/CleanupService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QStringList makeItems(const QString &root, int count)
+{
+    const QString folder = root + QStringLiteral("/Library/Caches/com.bench.App");
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/item-%1.dat").arg(i);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write("data") != 4) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        paths.append(path);
+    }
+    return paths;
+}
+
+AppRecord benchApp()
+{
+    return AppRecord(QStringLiteral("Bench"), QUrl::fromLocalFile(QStringLiteral("/Applications/Bench.app")),
+                     QStringLiteral("com.bench.App"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
+                     std::nullopt, {}, AppSource::unknown, false, false, false);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Milliseconds of one cleanup run over fresh items.
+double cleanupRun(const CleanupService &service, int count)
+{
+    QDir(QDir::homePath() + QStringLiteral("/.Trash")).removeRecursively();
+    QTemporaryDir root(QDir::homePath() + QStringLiteral("/run-XXXXXX"));
+    QList<FileCandidate> candidates;
+    for (const QString &path : makeItems(root.path(), count))
+        candidates.append(FileCandidate(QUrl::fromLocalFile(path), CandidateCategory::caches, Confidence::high,
+                                        Evidence(QStringLiteral("Scanner"), QStringLiteral("Bench item."), path),
+                                        4096, std::nullopt, false, false));
+    QElapsedTimer timer;
+    timer.start();
+    const CleanupSession session = service.cleanup(benchApp(), candidates);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (session.movedCount() != count) {
+        std::fprintf(stderr, "only %lld of %d items moved\n", static_cast<long long>(session.movedCount()), count);
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+// Milliseconds of one rename per item into a folder beside them.
+double renameRun(int count)
+{
+    QTemporaryDir root(QDir::homePath() + QStringLiteral("/floor-XXXXXX"));
+    const QStringList paths = makeItems(root.path(), count);
+    const QString target = root.path() + QStringLiteral("/moved/");
+    QDir().mkpath(target);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths) {
+        if (std::rename(QFile::encodeName(path).constData(),
+                        QFile::encodeName(target + QFileInfo(path).fileName()).constData()) != 0) {
+            std::perror("rename");
+            std::exit(1);
+        }
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (count <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_cleanup [items>0] [runs>0]\n");
+        return 2;
+    }
+
+    const auto fileManager = FileManager::defaultManager();
+    const CleanupService service(
+        fileManager, std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager));
+    QList<double> cleanupTimes, renameTimes;
+    for (int run = 0; run < runs; ++run) {
+        cleanupTimes.append(cleanupRun(service, count));
+        renameTimes.append(renameRun(count));
+    }
+    const double cleanupMedian = median(cleanupTimes);
+    const double renameMedian = median(renameTimes);
+    std::printf("items per run:             %d (%d runs)\n", count, runs);
+    std::printf("cleanup, median run:       %.2f ms\n", cleanupMedian);
+    std::printf("cleanup, per item:         %.2f us\n", cleanupMedian * 1000 / count);
+    std::printf("plain rename, median run:  %.2f ms\n", renameMedian);
+    std::printf("ratio cleanup / rename:    %.2f\n", cleanupMedian / renameMedian);
+    return 0;
+}

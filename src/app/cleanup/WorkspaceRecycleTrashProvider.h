@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cleanup/BatchTrashProviding.h"
+#include "platform/FileManager.h"
+#include "platform/Workspace.h"
+
+#include <memory>
+
+// The workspace's recycle operation: one request for all items. Blocks the calling
+// thread until the workspace's completion has run, so it must not run on the main thread.
+class WorkspaceRecycleTrashProvider : public BatchTrashProviding {
+public:
+    WorkspaceRecycleTrashProvider(std::shared_ptr<Workspace> workspace,
+                                  std::shared_ptr<FileManager> fileManager);
+
+    using BatchTrashProviding::moveToTrash;
+    // The workspace's error fails the request unchanged, whatever it reported as moved.
+    // An item still at its path has no entry; one that is gone has the reported location,
+    // else its inferred Trash location, else no entry.
+    Moves moveToTrash(const QList<QUrl> &urls) override;
+
+private:
+    std::shared_ptr<Workspace> m_workspace;
+    std::shared_ptr<FileManager> m_fileManager;
+};

@@ -1,0 +1,15 @@
+#include "cleanup/InferredTrashLocation.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+std::optional<QUrl> inferredTrashLocation(const FileManager &fileManager, const QUrl &url)
+{
+    const QString name = QFileInfo(QDir::cleanPath(url.toLocalFile())).fileName();
+    QString path = QDir::cleanPath(fileManager.homeDirectoryForCurrentUser()) + QStringLiteral("/.Trash/") + name;
+    if (!fileManager.fileExists(path))
+        return std::nullopt;
+    if (url.path().endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QUrl::fromLocalFile(path);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The folders a request may touch, and who asked. The tool passes the real ones; tests
+// pass temporary folders.
+struct TrashHelperRoots {
+    std::string applicationsDirectory; // app bundles may come from anywhere below it
+    std::string homeDirectory;         // home folder of the user who asked
+    uid_t requestingUser;              // must own homeDirectory/.Trash
+};
+
+struct TrashMovePair {
+    std::string source;
+    std::string destination;
+};
+
+// An open folder descriptor, closed when the last holder lets go.
+class DirectoryHandle {
+public:
+    explicit DirectoryHandle(int fd) : m_fd(fd) {}
+    ~DirectoryHandle();
+    DirectoryHandle(const DirectoryHandle &) = delete;
+    DirectoryHandle &operator=(const DirectoryHandle &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A pair that passed every check, with its two parent folders held open, so the rename
+// acts on the folders that were checked even if a path is swapped for a link meanwhile.
+struct CheckedTrashMove {
+    TrashMovePair pair;
+    std::shared_ptr<DirectoryHandle> sourceParent;
+    std::string sourceName;
+    std::shared_ptr<DirectoryHandle> trash;
+    std::string destinationName;
+    std::string error; // empty when the pair may be moved
+};
+
+struct CheckedTrashRequest {
+    std::vector<TrashMovePair> pairs;
+    std::string error; // empty when every pair may be moved
+};
+
+// The checks of the privileged tool: every path given on its command line goes through
+// them before anything moves. A source is never a symbolic link (nor reached through
+// one below a root) and is either an ".app" folder below applicationsDirectory or an
+// item below homeDirectory/Library; a destination is a free name directly inside
+// homeDirectory/.Trash, a folder owned by requestingUser.
+CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const TrashHelperRoots &roots);
+
+// The whole command line (without the program name): the word "trash", then complete
+// pairs, each checked with checkTrashMove; no source or destination may appear twice.
+CheckedTrashRequest checkTrashRequest(const std::vector<std::string> &arguments,
+                                      const TrashHelperRoots &roots);

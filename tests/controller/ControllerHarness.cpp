@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "BundleBuilder.h"
+#include "cleanup/CleanupService.h"
 #include "homebrew/HomebrewService.h"
 #include "scanning/AppScanner.h"
 #include "smartdelete/SmartDeleteEventStore.h"
@@ -75,11 +76,13 @@ ControllerHarness::ControllerHarness()
                                                 fixture.receiptsURL());
     auto defaultFiles = FileManager::defaultManager();
     model = std::make_unique<KorvaneViewModel>(
-        inventory, scanner, std::make_shared<HistoryStore>(defaultFiles),
+        inventory, scanner, std::make_shared<CleanupService>(defaultFiles),
+        std::make_shared<FakeAdminTrashProvider>(), std::make_shared<HistoryStore>(defaultFiles),
         std::make_shared<SettingsStore>(defaultFiles),
         std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew),
         std::make_shared<FakeSmartDeleteService>(), std::make_shared<SmartDeleteEventStore>(defaultFiles),
-        std::make_shared<FakeFullDiskAccessChecker>(), revealer);
+        std::make_shared<FakeFullDiskAccessChecker>(),
+        QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")), revealer);
 }
 
 ControllerHarness::~ControllerHarness()

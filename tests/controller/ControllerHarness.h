@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ForwardingFileManager.h"
+#include "cleanup/AdminTrashProviding.h"
 #include "LibraryFixture.h"
 #include "controller/KorvaneViewModel.h"
 #include "homebrew/CommandRunning.h"
@@ -49,6 +50,16 @@ class FakeFileRevealer : public FileRevealing {
 public:
     QList<QList<QUrl>> revealed;
     void revealInFileViewer(const QList<QUrl> &urls) override { revealed.append(urls); }
+};
+
+// Cleanup runs are not started by these tests; an administrator move answers an empty session.
+class FakeAdminTrashProvider : public AdminTrashProviding {
+public:
+    CleanupSession moveAppBundlesToTrash(const AppRecord &app, const QList<FileCandidate> &) override
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return CleanupSession(QUuid::createUuid(), app, now, now, {});
+    }
 };
 
 class FakeFullDiskAccessChecker : public FullDiskAccessChecking {

@@ -78,6 +78,7 @@ private slots:
     void droppedBundleJoinsAppsInNameOrder();
     void selectionButtons();
     void navigationLeavesAScan();
+    void loadDuringAScanSaysReady();
     void scanLeavesTheMainThreadFree();
 
     void orphanScanTexts();
@@ -589,11 +590,30 @@ void KorvaneViewModelTest::navigationLeavesAScan()
     QCOMPARE(model.statusMessage(), QStringLiteral("Choose an app to inspect."));
 }
 
+void KorvaneViewModelTest::loadDuringAScanSaysReady()
+{
+    ControllerHarness harness;
+    const QString bundle = harness.addApp(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"));
+    harness.files->gatePath = bundle;
+    KorvaneViewModel &model = *harness.model;
+
+    model.scan(harness.record(bundle));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    model.startInventoryLoad();
+    QTRY_COMPARE(model.statusMessage(), ready);
+    QVERIFY(model.isScanning());
+    QVERIFY(model.isBusy()); // the scan still runs
+    harness.files->gateRelease.release();
+    QTRY_VERIFY(!model.isScanning());
+    QVERIFY(!model.isBusy());
+    QVERIFY(model.statusMessage()->startsWith(QStringLiteral("Scanned Bar: ")));
+}
+
 void KorvaneViewModelTest::scanLeavesTheMainThreadFree()
 {
     ControllerHarness harness;
     LibraryFixture::folderWithFiles(harness.fixture.userLibrary(),
-                                    QStringLiteral("Application Support/com.foo.bar"), 400, 10);
+                                    QStringLiteral("Application Support/com.foo.bar"), 1000, 10);
     const AppRecord app = harness.record(harness.addApp(QStringLiteral("Bar"), QStringLiteral("com.foo.bar")));
     harness.files->walkEntryDelayMicroseconds = 2000; // seconds of walking
     KorvaneViewModel &model = *harness.model;

@@ -128,22 +128,28 @@ QUrl appURLFromDrop(const QUrl &url)
 
 KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
                                    std::shared_ptr<AppScanner> scanner,
+                                   std::shared_ptr<CleanupService> cleanupService,
+                                   std::shared_ptr<AdminTrashProviding> adminTrashProvider,
                                    std::shared_ptr<HistoryStore> historyStore,
                                    std::shared_ptr<SettingsStore> settingsStore,
                                    std::shared_ptr<HomebrewService> homebrewService,
                                    std::shared_ptr<SmartDeleteServiceManaging> smartDeleteService,
                                    std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
                                    std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
+                                   QUrl adminRecoveryApplicationsDirectory,
                                    std::shared_ptr<FileRevealing> fileRevealer, QObject *parent)
     : QObject(parent)
     , m_inventory(std::move(inventory))
     , m_scanner(std::move(scanner))
+    , m_cleanupService(std::move(cleanupService))
+    , m_adminTrashProvider(std::move(adminTrashProvider))
     , m_historyStore(std::move(historyStore))
     , m_settingsStore(std::move(settingsStore))
     , m_homebrewService(std::move(homebrewService))
     , m_smartDeleteService(std::move(smartDeleteService))
     , m_smartDeleteEventStore(std::move(smartDeleteEventStore))
     , m_fullDiskAccessChecker(std::move(fullDiskAccessChecker))
+    , m_adminRecoveryApplicationsDirectory(std::move(adminRecoveryApplicationsDirectory))
     , m_fileRevealer(std::move(fileRevealer))
 {
 }

@@ -23,8 +23,10 @@
 #include <memory>
 #include <optional>
 
+class AdminTrashProviding;
 class AppInventory;
 class AppScanner;
+class CleanupService;
 class FileRevealing;
 class FullDiskAccessChecking;
 class HistoryStore;
@@ -94,12 +96,15 @@ class KorvaneViewModel : public QObject {
 public:
     // Builds the controller over its collaborators; nothing is read or started yet.
     KorvaneViewModel(std::shared_ptr<AppInventory> inventory, std::shared_ptr<AppScanner> scanner,
+                     std::shared_ptr<CleanupService> cleanupService,
+                     std::shared_ptr<AdminTrashProviding> adminTrashProvider,
                      std::shared_ptr<HistoryStore> historyStore,
                      std::shared_ptr<SettingsStore> settingsStore,
                      std::shared_ptr<HomebrewService> homebrewService,
                      std::shared_ptr<SmartDeleteServiceManaging> smartDeleteService,
                      std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
                      std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
+                     QUrl adminRecoveryApplicationsDirectory,
                      std::shared_ptr<FileRevealing> fileRevealer, QObject *parent = nullptr);
     // Cancels every running task; their results are then dropped.
     ~KorvaneViewModel() override;
@@ -268,12 +273,15 @@ private:
     // Collaborators.
     const std::shared_ptr<AppInventory> m_inventory;
     const std::shared_ptr<AppScanner> m_scanner;
+    const std::shared_ptr<CleanupService> m_cleanupService;
+    const std::shared_ptr<AdminTrashProviding> m_adminTrashProvider;
     const std::shared_ptr<HistoryStore> m_historyStore;
     const std::shared_ptr<SettingsStore> m_settingsStore;
     const std::shared_ptr<HomebrewService> m_homebrewService;
     const std::shared_ptr<SmartDeleteServiceManaging> m_smartDeleteService;
     const std::shared_ptr<SmartDeleteEventStore> m_smartDeleteEventStore;
     const std::shared_ptr<FullDiskAccessChecking> m_fullDiskAccessChecker;
+    const QUrl m_adminRecoveryApplicationsDirectory;
     const std::shared_ptr<FileRevealing> m_fileRevealer;
 
     // Run state.

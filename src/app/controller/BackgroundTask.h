@@ -16,7 +16,7 @@ public:
     using Work = std::function<void(const BackgroundTask &task)>;
 
     // Starts `work` on the global thread pool and returns its handle; the work gets the
-    // handle too, to poll its cancellation.
+    // handle too, to poll its cancellation. The work must not throw.
     static BackgroundTask detached(Priority priority, Work work);
 
     void cancel() const;
@@ -34,7 +34,7 @@ private:
 void postToMainThread(std::function<void()> call);
 
 // Queues `apply(receiver)` to the main thread; it runs there only if the receiver still
-// exists. Callable from any thread; the weak reference is only read on the main thread.
+// exists. Callable from any thread; the weak reference is tested on the main thread only.
 template <typename T, typename Apply>
 void applyOnMainThread(QPointer<T> receiver, Apply apply)
 {

@@ -5,6 +5,8 @@
 // Usage: bench_cleanup [items=2000] [runs=7]
 // HOME points at a temporary folder, so the real Trash is never touched.
 
+#include "BenchMeasure.h"
+
 #include "cleanup/WorkspaceRecycleTrashProvider.h"
 #include "cleanup/CleanupService.h"
 
@@ -42,13 +44,6 @@ AppRecord benchApp()
     return AppRecord(QStringLiteral("Bench"), QUrl::fromLocalFile(QStringLiteral("/Applications/Bench.app")),
                      QStringLiteral("com.bench.App"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
                      std::nullopt, {}, AppSource::unknown, false, false, false);
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Milliseconds of one cleanup run over fresh items.
@@ -110,10 +105,10 @@ int main(int argc, char **argv)
     const auto fileManager = FileManager::defaultManager();
     const CleanupService service(
         fileManager, std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager));
-    QList<double> cleanupTimes, renameTimes;
+    std::vector<double> cleanupTimes, renameTimes;
     for (int run = 0; run < runs; ++run) {
-        cleanupTimes.append(cleanupRun(service, count));
-        renameTimes.append(renameRun(count));
+        cleanupTimes.push_back(cleanupRun(service, count));
+        renameTimes.push_back(renameRun(count));
     }
     const double cleanupMedian = median(cleanupTimes);
     const double renameMedian = median(renameTimes);

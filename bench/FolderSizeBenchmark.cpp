@@ -5,6 +5,7 @@
 // Usage: bench_folder_size            generate the trees in a temporary folder and measure
 //        bench_folder_size walk PATH  one walk of PATH, printing its size (what strace counts)
 
+#include "BenchMeasure.h"
 #include "BenchTrees.h"
 
 #include "platform/FileManager.h"
@@ -28,12 +29,6 @@ struct Timing {
     double medianMs = 0;
     qint64 bytes = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 qint64 walkOnce(const QString &path)
 {
@@ -73,24 +68,6 @@ std::pair<Timing, Timing> timeBoth(const QString &path)
     return {walk, du};
 }
 
-// The "total" calls of `strace -c -f` over one walk of `path` in a child of this program.
-qint64 countSystemCalls(const QString &strace, const QString &path, const QString &report)
-{
-    QProcess run;
-    run.start(strace, {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), report,
-                       QCoreApplication::applicationFilePath(), QStringLiteral("walk"), path});
-    run.waitForFinished(-1);
-    QFile file(report);
-    if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 5 && words.last() == "total")
-            return words.at(3).toLongLong();
-    }
-    return -1;
-}
-
 void report(const char *title, const QString &path, const TreeCounts &counts, const QString &strace,
             const QString &emptyFolder)
 {
@@ -107,8 +84,8 @@ void report(const char *title, const QString &path, const TreeCounts &counts, co
         return;
     }
     const QString reportFile = emptyFolder + QStringLiteral("/../strace.txt");
-    const qint64 calls = countSystemCalls(strace, path, reportFile);
-    const qint64 startup = countSystemCalls(strace, emptyFolder, reportFile);
+    const qint64 calls = countSystemCalls(strace, {QStringLiteral("walk"), path}, reportFile);
+    const qint64 startup = countSystemCalls(strace, {QStringLiteral("walk"), emptyFolder}, reportFile);
     if (calls < 0 || startup < 0) {
         std::printf("  system calls: strace failed\n");
         return;

@@ -8,6 +8,8 @@
 // Usage: bench_inventory            generate the bundles in a temporary folder and measure
 //        bench_inventory list BASE  one listing of BASE's three roots (what strace counts)
 
+#include "BenchMeasure.h"
+
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "scanning/AppInventory.h"
@@ -149,30 +151,6 @@ void generate(const QString &base)
     }
 }
 
-// The "total" calls of `strace -c -f` over one listing of `base` in a child of this program.
-qint64 countSystemCalls(const QString &strace, const QString &base, const QString &report)
-{
-    QProcess run;
-    run.start(strace, {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), report,
-                       QCoreApplication::applicationFilePath(), QStringLiteral("list"), base});
-    run.waitForFinished(-1);
-    QFile file(report);
-    if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 5 && words.last() == "total")
-            return words.at(3).toLongLong();
-    }
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void measure(const QTemporaryDir &dir)
 {
     const QString base = dir.filePath(QStringLiteral("bundles"));
@@ -203,8 +181,8 @@ void measure(const QTemporaryDir &dir)
         return;
     }
     const QString report = dir.filePath(QStringLiteral("strace.txt"));
-    const qint64 calls = countSystemCalls(strace, base, report);
-    const qint64 startup = countSystemCalls(strace, dir.filePath(QStringLiteral("none")), report);
+    const qint64 calls = countSystemCalls(strace, {QStringLiteral("list"), base}, report);
+    const qint64 startup = countSystemCalls(strace, {QStringLiteral("list"), dir.filePath(QStringLiteral("none"))}, report);
     if (calls < 0 || startup < 0) {
         std::printf("  system calls: strace failed\n");
         return;

@@ -2,6 +2,7 @@
 // 40,000-file support folder) in the generated 150,000-file Library tree, against
 // `du -s -B1` over the same leftover items, warm cache, in one run.
 
+#include "BenchMeasure.h"
 #include "BenchTrees.h"
 
 #include "platform/FileManager.h"
@@ -118,12 +119,6 @@ int writeLeftovers(const QString &library, const QString &computerLibrary, const
     for (const auto &[folder, count] : folders)
         writeFolder(library + QLatin1Char('/') + folder, count);
     return int(files.size()) + 5 + int(folders.size());
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 qint64 duOnce(const QStringList &paths)

@@ -1,6 +1,6 @@
 #include "homebrew/HomebrewService.h"
 
-#include "platform/UnicodeText.h"
+#include "scanning/KorvaneNameMatching.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,20 +50,6 @@ std::optional<QList<HomebrewCask>> decodedCasks(const QString &json)
     return decoded;
 }
 
-// Lower case, without ".app", keeping only letters, marks and digits of any script
-// ("Visual Studio Code" and "visual-studio-code" both give "visualstudiocode").
-// Canonically equivalent texts give the same result.
-QString normalized(const QString &text)
-{
-    const QString lowered = UnicodeText::canonical(text).toLower().remove(QLatin1String(".app"));
-    QString kept;
-    for (const uint codePoint : lowered.toUcs4()) {
-        if (QChar::isLetterOrNumber(char32_t(codePoint)) || QChar::isMark(char32_t(codePoint)))
-            kept.append(QChar::fromUcs4(char32_t(codePoint)));
-    }
-    return UnicodeText::canonical(kept);
-}
-
 // Containment either way; an empty text is never counted as contained.
 bool related(const QString &a, const QString &b)
 {
@@ -72,9 +58,9 @@ bool related(const QString &a, const QString &b)
 
 bool matches(const HomebrewCask &cask, const QString &appName, const std::optional<QString> &bundleID)
 {
-    QStringList candidates{normalized(cask.token)};
+    QStringList candidates{KorvaneNameMatching::normalized(cask.token)};
     for (const QString &name : cask.names)
-        candidates.append(normalized(name));
+        candidates.append(KorvaneNameMatching::normalized(name));
     const auto relatedTo = [](const QString &text) {
         return [&text](const QString &candidate) { return related(text, candidate); };
     };
@@ -151,10 +137,10 @@ std::optional<QString> HomebrewService::caskToken(const AppRecord &app,
     if (!casks)
         return std::nullopt;
 
-    const QString appName = normalized(app.name());
+    const QString appName = KorvaneNameMatching::normalized(app.name());
     std::optional<QString> bundleID;
     if (app.bundleIdentifier())
-        bundleID = normalized(*app.bundleIdentifier());
+        bundleID = KorvaneNameMatching::normalized(*app.bundleIdentifier());
     for (const HomebrewCask &cask : *casks) {
         if (matches(cask, appName, bundleID))
             return cask.token;

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -159,16 +158,6 @@ std::optional<QString> identifierOf(const AppRecord &app)
     return std::nullopt;
 }
 
-// Characters as a reader counts them: a letter with its combining marks is one.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 // "com.foo.tool.plist" and "com.foo.tool.savedState" give "com.foo.tool"; any other name
 // loses its last extension, so a folder "com.foo.tool" gives "com.foo".
 QString orphanIdentifier(const QUrl &child)
@@ -216,7 +205,7 @@ bool isOrphanCandidate(const QUrl &child, CandidateCategory rootCategory, const 
     if (rootCategory == CandidateCategory::preferences && name == QLatin1String("ByHost"))
         return false;
     const QString key = KorvaneNameMatching::normalized(identifier);
-    if (characterCount(key) < 5)
+    if (KorvaneNameMatching::characterCount(key) < 5)
         return false;
     if (identifier.startsWith(applePrefix) || name.startsWith(applePrefix))
         return false;

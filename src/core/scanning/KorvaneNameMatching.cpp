@@ -27,16 +27,6 @@ bool isAlphanumeric(char32_t scalar)
     }
 }
 
-// Characters as a reader counts them: a letter with its combining marks is one.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 // An empty text is contained in nothing.
 bool containsNonEmpty(const QString &text, const QString &part)
 {
@@ -46,6 +36,15 @@ bool containsNonEmpty(const QString &text, const QString &part)
 } // namespace
 
 namespace KorvaneNameMatching {
+
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
 
 QString normalized(const QString &text)
 {

@@ -23,6 +23,9 @@ bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,
 bool isFuzzyMatch(const QString &candidateName, const QString &appName,
                   const std::optional<QString> &bundleIdentifier);
 
+// Characters as a reader counts them: a letter with its combining marks is one.
+qsizetype characterCount(const QString &text);
+
 // The last path component without its last extension: "/Applications/Foo Bar.app" gives
 // "Foo Bar", "archive.tar.gz" "archive.tar".
 QString appDisplayName(const QUrl &url);

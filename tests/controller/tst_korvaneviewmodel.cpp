@@ -63,6 +63,7 @@ private slots:
     void secondLoadPublishesAlone();
     void ignoreListsFilterTheListing_data();
     void ignoreListsFilterTheListing();
+    void ignoredAppsAreOnlyHiddenFromTheListing();
     void sizesArriveOneByOne();
     void searchFiltersApps_data();
     void searchFiltersApps();
@@ -253,6 +254,31 @@ void KorvaneViewModelTest::ignoreListsFilterTheListing()
     model.startInventoryLoad();
     QTRY_COMPARE(model.statusMessage(), ready);
     QCOMPARE(names(model.apps()), expected);
+}
+
+void KorvaneViewModelTest::ignoredAppsAreOnlyHiddenFromTheListing()
+{
+    ControllerHarness harness;
+    const QString hidden = harness.addApp(QStringLiteral("Hidden"), QStringLiteral("com.hidden.tool"));
+    addOrphan(harness.fixture, QStringLiteral("com.hidden.tool"));
+    KorvaneViewModel &model = *harness.model;
+    KorvaneSettings settings;
+    settings.ignoredBundleIDs = {QStringLiteral("com.hidden.tool")};
+    model.setSettings(settings);
+    model.startInventoryLoad();
+    QTRY_COMPARE(model.statusMessage(), ready);
+    QVERIFY(model.apps().isEmpty());
+
+    // The orphan scan sees only the listed applications.
+    model.scanOrphans();
+    QTRY_VERIFY(!model.isOrphanScanRunning());
+    QCOMPARE(model.orphanGroups().size(), 1);
+
+    // A dropped ignored application is still scanned.
+    model.handleDroppedURL(QUrl::fromLocalFile(hidden));
+    QCOMPARE(names(model.apps()), QStringList{"Hidden"});
+    QTRY_VERIFY(!model.isScanning());
+    QCOMPARE(model.scanResult()->app().name(), QStringLiteral("Hidden"));
 }
 
 void KorvaneViewModelTest::sizesArriveOneByOne()

@@ -61,6 +61,12 @@ QByteArray FailingFileManager::contentsOfFile(const QString &path) const
     return ForwardingFileManager::contentsOfFile(path);
 }
 
+void FailingFileManager::openFileForReading(const QString &path) const
+{
+    checkRead(path, QStringLiteral("opened"));
+    ForwardingFileManager::openFileForReading(path);
+}
+
 void FailingFileManager::createDirectory(const QString &path, bool withIntermediateDirectories) const
 {
     checkWrite(path, QStringLiteral("created"));

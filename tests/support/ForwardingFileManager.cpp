@@ -45,6 +45,11 @@ QByteArray ForwardingFileManager::contentsOfFile(const QString &path) const
     return real().contentsOfFile(path);
 }
 
+void ForwardingFileManager::openFileForReading(const QString &path) const
+{
+    real().openFileForReading(path);
+}
+
 void ForwardingFileManager::writeFileAtomically(const QString &path, const QByteArray &data) const
 {
     real().writeFileAtomically(path, data);

@@ -316,6 +316,14 @@ QByteArray FileManager::contentsOfFile(const QString &path) const
     return data;
 }
 
+void FileManager::openFileForReading(const QString &path) const
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    ::close(fd);
+}
+
 void FileManager::writeFileAtomically(const QString &path, const QByteArray &data) const
 {
     const QFileInfo target(path);

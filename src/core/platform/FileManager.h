@@ -72,6 +72,10 @@ public:
 
     virtual QByteArray contentsOfFile(const QString &path) const;
 
+    // Opens the file for reading and closes it at once, reading nothing; throws as
+    // contentsOfFile() does when it cannot be opened.
+    virtual void openFileForReading(const QString &path) const;
+
     // Writes to a temporary file beside the target, flushes it to disk and renames it
     // over the target, so readers see the old file or the new one, never a part.
     virtual void writeFileAtomically(const QString &path, const QByteArray &data) const;

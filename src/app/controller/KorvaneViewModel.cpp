@@ -1,0 +1,804 @@
+#include "controller/KorvaneViewModel.h"
+
+#include "formatting/KorvaneFormatting.h"
+#include "homebrew/HomebrewService.h"
+#include "permissions/FullDiskAccessChecking.h"
+#include "platform/CancellationError.h"
+#include "platform/FileRevealing.h"
+#include "platform/PlatformError.h"
+#include "platform/UnicodeText.h"
+#include "scanning/AppInventory.h"
+#include "scanning/AppScanner.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr double homebrewLookupTimeoutSeconds = 1.5;
+
+const QString readyText = QStringLiteral("Ready");
+const QString loadingAppsText = QStringLiteral("Loading installed apps\u2026");
+const QString scanningLeftoversText = QStringLiteral("Scanning leftovers...");
+
+// "s" unless the count is 1.
+QString plural(qsizetype count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+
+qint64 totalBytes(const QList<FileCandidate> &candidates)
+{
+    return std::accumulate(candidates.begin(), candidates.end(), qint64(0),
+                           [](qint64 sum, const FileCandidate &candidate) { return sum + candidate.sizeBytes(); });
+}
+
+QString selectionSummary(qsizetype count, qint64 bytes)
+{
+    return QString::number(count) + QStringLiteral(" item") + plural(count) +
+           QStringLiteral(" selected \u00b7 ") + KorvaneFormatting::bytes(bytes);
+}
+
+QList<FileCandidate> candidatesIn(const QList<FileCandidate> &candidates, const QSet<QString> &ids)
+{
+    QList<FileCandidate> chosen;
+    std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(chosen),
+                 [&ids](const FileCandidate &candidate) { return ids.contains(candidate.id()); });
+    return chosen;
+}
+
+QSet<QString> defaultSelection(const ScanResult &result)
+{
+    QSet<QString> ids;
+    for (const FileCandidate &candidate : result.candidates()) {
+        if (candidate.isSelectedByDefault())
+            ids.insert(candidate.id());
+    }
+    return ids;
+}
+
+QSet<QString> unblockedIDs(const QList<FileCandidate> &candidates)
+{
+    QSet<QString> ids;
+    for (const FileCandidate &candidate : candidates) {
+        if (!candidate.isBlocked())
+            ids.insert(candidate.id());
+    }
+    return ids;
+}
+
+QSet<QString> canonicalSet(const QSet<QString> &texts)
+{
+    QSet<QString> canonical;
+    for (const QString &text : texts)
+        canonical.insert(UnicodeText::canonical(text));
+    return canonical;
+}
+
+// The applications the ignore lists leave in, in order; none once the task is cancelled.
+QList<AppRecord> appsNotIgnored(const QList<AppRecord> &apps, const KorvaneSettings &settings,
+                                const BackgroundTask &task)
+{
+    const QSet<QString> ignoredIDs = canonicalSet(settings.ignoredBundleIDs);
+    const QSet<QString> ignoredPaths = canonicalSet(settings.ignoredPaths);
+    QList<AppRecord> kept;
+    for (const AppRecord &app : apps) {
+        if (task.isCancelled())
+            break;
+        const bool ignoredID = app.bundleIdentifier() &&
+                               ignoredIDs.contains(UnicodeText::canonical(*app.bundleIdentifier()));
+        if (!ignoredID && !ignoredPaths.contains(UnicodeText::canonical(app.url().path())))
+            kept.append(app);
+    }
+    return kept;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *platformError = dynamic_cast<const PlatformError *>(&error))
+        return platformError->localizedDescription();
+    return QString::fromUtf8(error.what());
+}
+
+// The last path component's extension; empty when it has none.
+QString pathExtension(const QString &path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// A dropped URL reduced to the application bundle it names or lies in.
+QUrl appURLFromDrop(const QUrl &url)
+{
+    const QString path = url.path();
+    if (pathExtension(path) == QLatin1String("app"))
+        return url;
+    const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype index = 0; index < components.size(); ++index) {
+        if (components[index].endsWith(QLatin1String(".app")))
+            return QUrl::fromLocalFile(QLatin1Char('/') + components.mid(0, index + 1).join(QLatin1Char('/')));
+    }
+    return url;
+}
+
+} // namespace
+
+KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
+                                   std::shared_ptr<AppScanner> scanner,
+                                   std::shared_ptr<CleanupService> cleanupService,
+                                   std::shared_ptr<AdminTrashProviding> adminTrashProvider,
+                                   std::shared_ptr<HistoryStore> historyStore,
+                                   std::shared_ptr<SettingsStore> settingsStore,
+                                   std::shared_ptr<HomebrewService> homebrewService,
+                                   std::shared_ptr<SmartDeleteServiceManaging> smartDeleteService,
+                                   std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
+                                   std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
+                                   QUrl adminRecoveryApplicationsDirectory,
+                                   std::shared_ptr<FileRevealing> fileRevealer, QObject *parent)
+    : QObject(parent)
+    , m_inventory(std::move(inventory))
+    , m_scanner(std::move(scanner))
+    , m_cleanupService(std::move(cleanupService))
+    , m_adminTrashProvider(std::move(adminTrashProvider))
+    , m_historyStore(std::move(historyStore))
+    , m_settingsStore(std::move(settingsStore))
+    , m_homebrewService(std::move(homebrewService))
+    , m_smartDeleteService(std::move(smartDeleteService))
+    , m_smartDeleteEventStore(std::move(smartDeleteEventStore))
+    , m_fullDiskAccessChecker(std::move(fullDiskAccessChecker))
+    , m_adminRecoveryApplicationsDirectory(std::move(adminRecoveryApplicationsDirectory))
+    , m_fileRevealer(std::move(fileRevealer))
+{
+}
+
+KorvaneViewModel::~KorvaneViewModel()
+{
+    if (m_inventoryTask)
+        m_inventoryTask->cancel();
+    if (m_inventoryEnrichmentTask)
+        m_inventoryEnrichmentTask->cancel();
+    if (m_scanCancellationToken)
+        m_scanCancellationToken->cancel();
+    if (m_scanTask)
+        m_scanTask->cancel();
+    if (m_orphanScanCancellationToken)
+        m_orphanScanCancellationToken->cancel();
+    if (m_orphanScanTask)
+        m_orphanScanTask->cancel();
+}
+
+// Published state.
+
+template <typename T>
+bool KorvaneViewModel::assign(T &field, const T &value, void (KorvaneViewModel::*changed)())
+{
+    if (field == value)
+        return false;
+    field = value;
+    emit(this->*changed)();
+    return true;
+}
+
+void KorvaneViewModel::setMode(KorvaneMode mode)
+{
+    assign(m_mode, mode, &KorvaneViewModel::modeChanged);
+}
+
+void KorvaneViewModel::setAdvancedDestination(const std::optional<AdvancedDestination> &destination)
+{
+    assign(m_advancedDestination, destination, &KorvaneViewModel::advancedDestinationChanged);
+}
+
+void KorvaneViewModel::setApps(const QList<AppRecord> &apps)
+{
+    if (assign(m_apps, apps, &KorvaneViewModel::appsChanged))
+        emit filteredAppsChanged();
+}
+
+void KorvaneViewModel::setSelectedApp(const std::optional<AppRecord> &app)
+{
+    assign(m_selectedApp, app, &KorvaneViewModel::selectedAppChanged);
+}
+
+void KorvaneViewModel::setSearchText(const QString &text)
+{
+    if (assign(m_searchText, text, &KorvaneViewModel::searchTextChanged))
+        emit filteredAppsChanged();
+}
+
+void KorvaneViewModel::setScanResult(const std::optional<ScanResult> &result)
+{
+    if (assign(m_scanResult, result, &KorvaneViewModel::scanResultChanged)) {
+        emit candidateSelectionChanged();
+        emit resultSummaryChanged();
+    }
+}
+
+void KorvaneViewModel::setSelectedCandidateIDs(const QSet<QString> &ids)
+{
+    if (assign(m_selectedCandidateIDs, ids, &KorvaneViewModel::selectedCandidateIDsChanged))
+        emit candidateSelectionChanged();
+}
+
+void KorvaneViewModel::setSelectedOrphanCandidateIDs(const QSet<QString> &ids)
+{
+    if (assign(m_selectedOrphanCandidateIDs, ids, &KorvaneViewModel::selectedOrphanCandidateIDsChanged))
+        emit orphanSelectionChanged();
+}
+
+void KorvaneViewModel::setLastCleanupSession(const std::optional<CleanupSession> &session)
+{
+    assign(m_lastCleanupSession, session, &KorvaneViewModel::lastCleanupSessionChanged);
+}
+
+void KorvaneViewModel::setSettings(const KorvaneSettings &settings)
+{
+    assign(m_settings, settings, &KorvaneViewModel::settingsChanged);
+}
+
+void KorvaneViewModel::setOrphanGroups(const QList<OrphanGroup> &groups)
+{
+    if (assign(m_orphanGroups, groups, &KorvaneViewModel::orphanGroupsChanged)) {
+        emit orphanSelectionChanged();
+        emit orphanScanSummaryTextChanged();
+    }
+}
+
+void KorvaneViewModel::setZapPlan(const std::optional<HomebrewZapPlan> &plan)
+{
+    assign(m_zapPlan, plan, &KorvaneViewModel::zapPlanChanged);
+}
+
+void KorvaneViewModel::setStatusMessage(const std::optional<QString> &message)
+{
+    assign(m_statusMessage, message, &KorvaneViewModel::statusMessageChanged);
+}
+
+void KorvaneViewModel::setIsInventoryLoading(bool loading)
+{
+    assign(m_isInventoryLoading, loading, &KorvaneViewModel::isInventoryLoadingChanged);
+}
+
+void KorvaneViewModel::setIsScanning(bool scanning)
+{
+    assign(m_isScanning, scanning, &KorvaneViewModel::isScanningChanged);
+}
+
+void KorvaneViewModel::setIsOrphanScanRunning(bool running)
+{
+    if (assign(m_isOrphanScanRunning, running, &KorvaneViewModel::isOrphanScanRunningChanged))
+        emit orphanScanSummaryTextChanged();
+}
+
+void KorvaneViewModel::setOrphanScanCompletedAt(const std::optional<QDateTime> &date)
+{
+    if (assign(m_orphanScanCompletedAt, date, &KorvaneViewModel::orphanScanCompletedAtChanged))
+        emit orphanScanSummaryTextChanged();
+}
+
+void KorvaneViewModel::updateBusyState()
+{
+    const bool busy = m_isInventoryLoading || m_isScanning || m_isOrphanScanRunning || m_isCleanupRunning;
+    assign(m_isBusy, busy, &KorvaneViewModel::isBusyChanged);
+}
+
+// Derived values.
+
+QList<AppRecord> KorvaneViewModel::filteredApps() const
+{
+    const QString query = m_searchText.trimmed();
+    if (query.isEmpty())
+        return m_apps;
+    QList<AppRecord> matching;
+    std::copy_if(m_apps.begin(), m_apps.end(), std::back_inserter(matching), [&query](const AppRecord &app) {
+        return app.name().contains(query, Qt::CaseInsensitive) ||
+               (app.bundleIdentifier() && app.bundleIdentifier()->contains(query, Qt::CaseInsensitive)) ||
+               rawValue(app.source()).contains(query, Qt::CaseInsensitive);
+    });
+    return matching;
+}
+
+QList<FileCandidate> KorvaneViewModel::selectedCandidates() const
+{
+    if (!m_scanResult)
+        return {};
+    return candidatesIn(m_scanResult->candidates(), m_selectedCandidateIDs);
+}
+
+qint64 KorvaneViewModel::selectedBytes() const
+{
+    return totalBytes(selectedCandidates());
+}
+
+QString KorvaneViewModel::selectedItemSummary() const
+{
+    return selectionSummary(m_selectedCandidateIDs.size(), selectedBytes());
+}
+
+std::optional<QString> KorvaneViewModel::removalWarningText() const
+{
+    const QList<FileCandidate> selected = selectedCandidates();
+    if (std::any_of(selected.begin(), selected.end(), [](const FileCandidate &c) { return c.requiresReview(); }))
+        return QStringLiteral("Review items selected. Inspect these before removing.");
+    if (!m_scanResult)
+        return std::nullopt;
+    const QList<FileCandidate> &candidates = m_scanResult->candidates();
+    const auto blocked = std::count_if(candidates.begin(), candidates.end(),
+                                       [](const FileCandidate &c) { return c.isBlocked(); });
+    if (blocked == 0)
+        return std::nullopt;
+    return QString::number(blocked) + QStringLiteral(" protected item") + plural(blocked) +
+           QStringLiteral(" will stay locked.");
+}
+
+QString KorvaneViewModel::resultTitle() const
+{
+    if (!m_scanResult)
+        return QStringLiteral("No files were found");
+    const qsizetype count = m_scanResult->candidates().size();
+    // The verb stays plural for one file.
+    return QString::number(count) + QStringLiteral(" file") + plural(count) + QStringLiteral(" were found");
+}
+
+QString KorvaneViewModel::resultSizeText() const
+{
+    return KorvaneFormatting::bytes(m_scanResult ? totalBytes(m_scanResult->candidates()) : 0);
+}
+
+QList<FileCandidate> KorvaneViewModel::orphanCandidates() const
+{
+    QList<FileCandidate> candidates;
+    for (const OrphanGroup &group : m_orphanGroups)
+        candidates.append(group.candidates());
+    return candidates;
+}
+
+QList<FileCandidate> KorvaneViewModel::selectedOrphanCandidates() const
+{
+    return candidatesIn(orphanCandidates(), m_selectedOrphanCandidateIDs);
+}
+
+qint64 KorvaneViewModel::selectedOrphanBytes() const
+{
+    return totalBytes(selectedOrphanCandidates());
+}
+
+QString KorvaneViewModel::orphanSelectionSummary() const
+{
+    return selectionSummary(m_selectedOrphanCandidateIDs.size(), selectedOrphanBytes());
+}
+
+QString KorvaneViewModel::orphanScanSummaryText() const
+{
+    if (m_isOrphanScanRunning)
+        return scanningLeftoversText;
+    const qsizetype count = m_orphanGroups.size();
+    QString text = count == 0 && m_orphanScanCompletedAt
+                       ? QStringLiteral("No groups found")
+                       : QString::number(count) + QStringLiteral(" group") + plural(count);
+    if (m_orphanScanCompletedAt)
+        text += QStringLiteral(" \u00b7 scanned just now");
+    return text;
+}
+
+// Inventory.
+
+void KorvaneViewModel::startInventoryLoad()
+{
+    if (m_inventoryTask)
+        m_inventoryTask->cancel();
+    if (m_inventoryEnrichmentTask)
+        m_inventoryEnrichmentTask->cancel();
+    setIsInventoryLoading(true);
+    updateBusyState();
+    setStatusMessage(loadingAppsText);
+
+    m_inventoryTask = BackgroundTask::detached(
+        BackgroundTask::Priority::utility,
+        [settings = m_settings, inventory = m_inventory, self = QPointer(this)](const BackgroundTask &task) {
+            const QList<AppRecord> kept = appsNotIgnored(inventory->installedApps(false), settings, task);
+            applyOnMainThread(self, [task, kept](KorvaneViewModel &model) {
+                if (!task.isCancelled())
+                    model.finishInventoryLoad(kept);
+            });
+        });
+}
+
+void KorvaneViewModel::finishInventoryLoad(const QList<AppRecord> &apps)
+{
+    setApps(apps);
+    setIsInventoryLoading(false);
+    updateBusyState();
+    setStatusMessage(readyText);
+    startInventoryEnrichment(apps);
+}
+
+void KorvaneViewModel::startInventoryEnrichment(const QList<AppRecord> &apps)
+{
+    if (m_inventoryEnrichmentTask)
+        m_inventoryEnrichmentTask->cancel();
+    if (apps.isEmpty())
+        return;
+
+    m_inventoryEnrichmentTask = BackgroundTask::detached(
+        BackgroundTask::Priority::utility,
+        [apps, inventory = m_inventory, self = QPointer(this)](const BackgroundTask &task) {
+            const auto isCancelled = [&task] { return task.isCancelled(); };
+            for (const AppRecord &app : apps) {
+                if (task.isCancelled())
+                    return;
+                if (app.sizeBytes() != 0)
+                    continue;
+                std::optional<AppRecord> sized;
+                try {
+                    sized = inventory->recordWithSize(app, isCancelled);
+                } catch (const std::exception &) {
+                    continue; // the application keeps its size of 0
+                }
+                if (!sized)
+                    continue;
+                if (task.isCancelled())
+                    return;
+                applyOnMainThread(self, [task, record = *sized](KorvaneViewModel &model) {
+                    if (!task.isCancelled())
+                        model.applySizedRecord(record);
+                });
+            }
+            applyOnMainThread(self, [task](KorvaneViewModel &model) {
+                if (!task.isCancelled())
+                    model.m_inventoryEnrichmentTask.reset();
+            });
+        });
+}
+
+void KorvaneViewModel::applySizedRecord(const AppRecord &record)
+{
+    replaceAppRecord(record);
+    if (m_selectedApp && UnicodeText::canonicallyEqual(m_selectedApp->id(), record.id()))
+        setSelectedApp(record);
+}
+
+void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
+{
+    const auto match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
+        return UnicodeText::canonicallyEqual(app.id(), record.id()) || app.url() == record.url();
+    });
+    if (match == m_apps.cend())
+        return;
+    const qsizetype index = match - m_apps.cbegin();
+    QList<AppRecord> apps = m_apps;
+    apps[index] = record;
+    setApps(apps);
+}
+
+// Navigation and scans.
+
+void KorvaneViewModel::showDropMode()
+{
+    cancelActiveScan(false);
+    setMode(KorvaneMode::drop);
+    setScanResult(std::nullopt);
+    setSelectedApp(std::nullopt);
+    setSelectedCandidateIDs({});
+    setZapPlan(std::nullopt);
+    setLastCleanupSession(std::nullopt);
+    setStatusMessage(readyText);
+}
+
+void KorvaneViewModel::showAppBrowser()
+{
+    cancelActiveScan(false);
+    setMode(KorvaneMode::apps);
+    if (m_apps.isEmpty() && !m_isInventoryLoading) {
+        startInventoryLoad();
+        return;
+    }
+    setStatusMessage(m_isInventoryLoading ? loadingAppsText : QStringLiteral("Choose an app to inspect."));
+}
+
+void KorvaneViewModel::scan(const AppRecord &app)
+{
+    cancelActiveScan(false);
+    const QUuid scanID = QUuid::createUuid();
+    const auto token = std::make_shared<CancellationToken>();
+    m_activeScanID = scanID;
+    m_scanCancellationToken = token;
+
+    setSelectedApp(app);
+    setScanResult(std::nullopt);
+    setSelectedCandidateIDs({});
+    setZapPlan(std::nullopt);
+    setLastCleanupSession(std::nullopt);
+    setMode(KorvaneMode::results);
+    setIsScanning(true);
+    updateBusyState();
+    setStatusMessage(QStringLiteral("Scanning ") + app.name() + QStringLiteral("\u2026"));
+
+    m_scanTask = BackgroundTask::detached(
+        BackgroundTask::Priority::userInitiated,
+        [scanner = m_scanner, homebrew = m_homebrewService, settings = m_settings, app, token, scanID,
+         self = QPointer(this)](const BackgroundTask &task) {
+            const auto isCancelled = [&] { return token->isCancelled() || task.isCancelled(); };
+            try {
+                const ScanResult result = scanner->scan(ScanRequest(app, true), isCancelled);
+                if (isCancelled())
+                    throw CancellationError();
+                std::optional<HomebrewZapPlan> plan;
+                if (settings.homebrewIntegrationEnabled)
+                    plan = homebrew->zapPlan(app, homebrewLookupTimeoutSeconds);
+                applyOnMainThread(self, [scanID, result, plan](KorvaneViewModel &model) {
+                    model.finishScan(scanID, result, plan);
+                });
+            } catch (const CancellationError &) {
+                applyOnMainThread(self, [scanID](KorvaneViewModel &model) { model.finishCancelledScan(scanID); });
+            } catch (const std::exception &error) {
+                applyOnMainThread(self, [scanID, app, description = describe(error)](KorvaneViewModel &model) {
+                    model.finishFailedScan(scanID, app, description);
+                });
+            }
+        });
+}
+
+void KorvaneViewModel::cancelScan()
+{
+    cancelActiveScan(true);
+}
+
+void KorvaneViewModel::cancelActiveScan(bool updateStatus)
+{
+    if (m_scanCancellationToken)
+        m_scanCancellationToken->cancel();
+    if (m_scanTask)
+        m_scanTask->cancel();
+    m_scanTask.reset();
+    m_scanCancellationToken.reset();
+    m_activeScanID.reset();
+    setIsScanning(false);
+    updateBusyState();
+    if (updateStatus)
+        setStatusMessage(QStringLiteral("Scan canceled."));
+}
+
+bool KorvaneViewModel::isActiveScan(const QUuid &scanID) const
+{
+    return m_activeScanID && *m_activeScanID == scanID;
+}
+
+// The common end of a scan's three outcomes; the identifier stays active.
+void KorvaneViewModel::endScanRun()
+{
+    setIsScanning(false);
+    m_scanTask.reset();
+    m_scanCancellationToken.reset();
+    updateBusyState();
+}
+
+void KorvaneViewModel::finishScan(const QUuid &scanID, const ScanResult &result,
+                                  const std::optional<HomebrewZapPlan> &zapPlan)
+{
+    if (!isActiveScan(scanID))
+        return;
+    setScanResult(result);
+    setSelectedCandidateIDs(defaultSelection(result));
+    setZapPlan(zapPlan);
+    endScanRun();
+    const qsizetype count = result.candidates().size();
+    setStatusMessage(QStringLiteral("Scanned ") + result.app().name() + QStringLiteral(": ") +
+                     QString::number(count) + QStringLiteral(" related item") + plural(count) +
+                     QStringLiteral(" found."));
+}
+
+void KorvaneViewModel::finishCancelledScan(const QUuid &scanID)
+{
+    if (!isActiveScan(scanID))
+        return;
+    endScanRun();
+    setStatusMessage(QStringLiteral("Scan canceled."));
+}
+
+void KorvaneViewModel::finishFailedScan(const QUuid &scanID, const AppRecord &app,
+                                        const QString &errorDescription)
+{
+    if (!isActiveScan(scanID))
+        return;
+    setScanResult(std::nullopt);
+    setSelectedCandidateIDs({});
+    endScanRun();
+    setStatusMessage(QStringLiteral("Could not scan ") + app.name() + QStringLiteral(": ") + errorDescription);
+}
+
+void KorvaneViewModel::handleDroppedURL(const QUrl &url)
+{
+    // Only local files can name a bundle to scan.
+    const std::optional<AppRecord> record =
+        url.isLocalFile() ? m_inventory->record(appURLFromDrop(url), false) : std::nullopt;
+    if (!record) {
+        setStatusMessage(QStringLiteral("Drop a .app bundle to scan it."));
+        return;
+    }
+    setSelectedApp(record);
+    const bool listed = std::any_of(m_apps.begin(), m_apps.end(),
+                                    [&record](const AppRecord &app) { return app.url() == record->url(); });
+    if (!listed) {
+        QList<AppRecord> apps = m_apps;
+        apps.append(*record);
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(apps.begin(), apps.end(), [&collator](const AppRecord &a, const AppRecord &b) {
+            return collator.compare(a.name(), b.name()) < 0;
+        });
+        setApps(apps);
+    }
+    scan(*record);
+}
+
+void KorvaneViewModel::toggleSelection(const FileCandidate &candidate, bool isSelected)
+{
+    QSet<QString> ids = m_selectedCandidateIDs;
+    if (isSelected)
+        ids.insert(candidate.id());
+    else
+        ids.remove(candidate.id());
+    setSelectedCandidateIDs(ids);
+}
+
+void KorvaneViewModel::selectDefaults()
+{
+    if (m_scanResult)
+        setSelectedCandidateIDs(defaultSelection(*m_scanResult));
+}
+
+void KorvaneViewModel::selectAllRemovable()
+{
+    if (m_scanResult)
+        setSelectedCandidateIDs(unblockedIDs(m_scanResult->candidates()));
+}
+
+// Orphan scans.
+
+void KorvaneViewModel::showAdvanced(AdvancedDestination destination)
+{
+    if (destination == AdvancedDestination::leftovers && m_orphanGroups.isEmpty() && !m_isOrphanScanRunning)
+        scanOrphans();
+    setAdvancedDestination(destination);
+}
+
+void KorvaneViewModel::scanOrphans()
+{
+    cancelActiveOrphanScan(false);
+    setSelectedOrphanCandidateIDs({});
+    const QUuid scanID = QUuid::createUuid();
+    const auto token = std::make_shared<CancellationToken>();
+    m_activeOrphanScanID = scanID;
+    m_orphanScanCancellationToken = token;
+    setIsOrphanScanRunning(true);
+    updateBusyState();
+    setStatusMessage(scanningLeftoversText);
+
+    m_orphanScanTask = BackgroundTask::detached(
+        BackgroundTask::Priority::utility,
+        [scanner = m_scanner, installedApps = m_apps, token, scanID,
+         self = QPointer(this)](const BackgroundTask &task) {
+            const auto isCancelled = [&] { return token->isCancelled() || task.isCancelled(); };
+            try {
+                const QList<OrphanGroup> groups = scanner->findOrphans(installedApps, isCancelled);
+                if (isCancelled())
+                    throw CancellationError();
+                applyOnMainThread(self, [scanID, groups](KorvaneViewModel &model) {
+                    model.finishOrphanScan(scanID, groups);
+                });
+            } catch (const CancellationError &) {
+                applyOnMainThread(self, [scanID](KorvaneViewModel &model) {
+                    model.finishCancelledOrphanScan(scanID);
+                });
+            } catch (const std::exception &error) {
+                applyOnMainThread(self, [scanID, description = describe(error)](KorvaneViewModel &model) {
+                    model.finishFailedOrphanScan(scanID, description);
+                });
+            }
+        });
+}
+
+void KorvaneViewModel::cancelActiveOrphanScan(bool updateStatus)
+{
+    if (m_orphanScanCancellationToken)
+        m_orphanScanCancellationToken->cancel();
+    if (m_orphanScanTask)
+        m_orphanScanTask->cancel();
+    m_orphanScanTask.reset();
+    m_orphanScanCancellationToken.reset();
+    m_activeOrphanScanID.reset();
+    setIsOrphanScanRunning(false);
+    updateBusyState();
+    if (updateStatus)
+        setStatusMessage(QStringLiteral("Leftover scan canceled."));
+}
+
+bool KorvaneViewModel::isActiveOrphanScan(const QUuid &scanID) const
+{
+    return m_activeOrphanScanID && *m_activeOrphanScanID == scanID;
+}
+
+void KorvaneViewModel::endOrphanScanRun()
+{
+    setIsOrphanScanRunning(false);
+    m_orphanScanTask.reset();
+    m_orphanScanCancellationToken.reset();
+    m_activeOrphanScanID.reset();
+    updateBusyState();
+}
+
+void KorvaneViewModel::finishOrphanScan(const QUuid &scanID, const QList<OrphanGroup> &groups)
+{
+    if (!isActiveOrphanScan(scanID))
+        return;
+    setOrphanGroups(groups);
+    setSelectedOrphanCandidateIDs({});
+    setOrphanScanCompletedAt(QDateTime::currentDateTimeUtc());
+    endOrphanScanRun();
+    const qsizetype count = groups.size();
+    setStatusMessage(QStringLiteral("Leftover scan found ") + QString::number(count) +
+                     QStringLiteral(" orphan group") + plural(count) + QStringLiteral("."));
+}
+
+void KorvaneViewModel::finishCancelledOrphanScan(const QUuid &scanID)
+{
+    if (!isActiveOrphanScan(scanID))
+        return;
+    endOrphanScanRun();
+    setStatusMessage(QStringLiteral("Leftover scan canceled."));
+}
+
+void KorvaneViewModel::finishFailedOrphanScan(const QUuid &scanID, const QString &errorDescription)
+{
+    if (!isActiveOrphanScan(scanID))
+        return;
+    endOrphanScanRun();
+    setStatusMessage(QStringLiteral("Could not scan leftovers: ") + errorDescription);
+}
+
+void KorvaneViewModel::toggleOrphanSelection(const FileCandidate &candidate, bool isSelected)
+{
+    if (candidate.isBlocked())
+        return;
+    QSet<QString> ids = m_selectedOrphanCandidateIDs;
+    if (isSelected)
+        ids.insert(candidate.id());
+    else
+        ids.remove(candidate.id());
+    setSelectedOrphanCandidateIDs(ids);
+}
+
+void KorvaneViewModel::selectAllOrphans()
+{
+    setSelectedOrphanCandidateIDs(unblockedIDs(orphanCandidates()));
+}
+
+bool KorvaneViewModel::isOrphanGroupSelected(const OrphanGroup &group) const
+{
+    const QSet<QString> ids = unblockedIDs(group.candidates());
+    return !ids.isEmpty() && m_selectedOrphanCandidateIDs.contains(ids);
+}
+
+void KorvaneViewModel::toggleOrphanGroupSelection(const OrphanGroup &group, bool isSelected)
+{
+    QSet<QString> ids = m_selectedOrphanCandidateIDs;
+    const QSet<QString> groupIDs = unblockedIDs(group.candidates());
+    if (isSelected)
+        ids.unite(groupIDs);
+    else
+        ids.subtract(groupIDs);
+    setSelectedOrphanCandidateIDs(ids);
+}
+
+void KorvaneViewModel::revealFirstSelectedOrphan()
+{
+    QList<FileCandidate> candidates = selectedOrphanCandidates();
+    if (candidates.isEmpty())
+        candidates = orphanCandidates();
+    if (!candidates.isEmpty())
+        m_fileRevealer->revealInFileViewer({candidates.first().url()});
+}

@@ -1,0 +1,296 @@
+#pragma once
+
+#include "controller/AdvancedDestination.h"
+#include "controller/BackgroundTask.h"
+#include "controller/CancellationToken.h"
+#include "controller/KorvaneMode.h"
+#include "model/CleanupSession.h"
+#include "model/HomebrewZapPlan.h"
+#include "model/KorvaneSettings.h"
+#include "model/OrphanGroup.h"
+#include "model/ScanResult.h"
+#include "permissions/FullDiskAccessStatus.h"
+#include "smartdelete/SmartDeleteServiceStatus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class AdminTrashProviding;
+class AppInventory;
+class AppScanner;
+class CleanupService;
+class FileRevealing;
+class FullDiskAccessChecking;
+class HistoryStore;
+class HomebrewService;
+class SettingsStore;
+class SmartDeleteEventStore;
+class SmartDeleteServiceManaging;
+
+// The controller of the main window and the settings window: every piece of user-interface
+// state, published as notified properties, and every long operation, run on background
+// tasks whose results are applied here on the main thread while they are still current.
+// Lives on the main thread; views read it and call its operations.
+class KorvaneViewModel : public QObject {
+    Q_OBJECT
+
+    // Published state.
+    Q_PROPERTY(KorvaneMode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(std::optional<AdvancedDestination> advancedDestination READ advancedDestination
+               WRITE setAdvancedDestination NOTIFY advancedDestinationChanged)
+    Q_PROPERTY(QList<AppRecord> apps READ apps NOTIFY appsChanged)
+    Q_PROPERTY(std::optional<AppRecord> selectedApp READ selectedApp WRITE setSelectedApp
+               NOTIFY selectedAppChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(std::optional<ScanResult> scanResult READ scanResult NOTIFY scanResultChanged)
+    Q_PROPERTY(QSet<QString> selectedCandidateIDs READ selectedCandidateIDs
+               WRITE setSelectedCandidateIDs NOTIFY selectedCandidateIDsChanged)
+    Q_PROPERTY(QSet<QString> selectedOrphanCandidateIDs READ selectedOrphanCandidateIDs
+               WRITE setSelectedOrphanCandidateIDs NOTIFY selectedOrphanCandidateIDsChanged)
+    Q_PROPERTY(std::optional<CleanupSession> lastCleanupSession READ lastCleanupSession
+               NOTIFY lastCleanupSessionChanged)
+    Q_PROPERTY(QList<CleanupSession> history READ history NOTIFY historyChanged)
+    Q_PROPERTY(KorvaneSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(QList<OrphanGroup> orphanGroups READ orphanGroups NOTIFY orphanGroupsChanged)
+    Q_PROPERTY(std::optional<HomebrewZapPlan> zapPlan READ zapPlan NOTIFY zapPlanChanged)
+    Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool isInventoryLoading READ isInventoryLoading NOTIFY isInventoryLoadingChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool isOrphanScanRunning READ isOrphanScanRunning NOTIFY isOrphanScanRunningChanged)
+    Q_PROPERTY(std::optional<QDateTime> orphanScanCompletedAt READ orphanScanCompletedAt
+               NOTIFY orphanScanCompletedAtChanged)
+    Q_PROPERTY(bool isCleanupRunning READ isCleanupRunning NOTIFY isCleanupRunningChanged)
+    Q_PROPERTY(QString cleanupStatusText READ cleanupStatusText NOTIFY cleanupStatusTextChanged)
+    Q_PROPERTY(SmartDeleteServiceStatus::Case smartDeleteStatus READ smartDeleteStatus
+               NOTIFY smartDeleteStatusChanged)
+    Q_PROPERTY(FullDiskAccessStatus fullDiskAccessStatus READ fullDiskAccessStatus
+               NOTIFY fullDiskAccessStatusChanged)
+
+    // Derived values, computed on every read and notified when an input changes.
+    Q_PROPERTY(QList<AppRecord> filteredApps READ filteredApps NOTIFY filteredAppsChanged)
+    Q_PROPERTY(QList<FileCandidate> selectedCandidates READ selectedCandidates
+               NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(QString selectedItemSummary READ selectedItemSummary NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(std::optional<QString> removalWarningText READ removalWarningText
+               NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY resultSummaryChanged)
+    Q_PROPERTY(QString resultSizeText READ resultSizeText NOTIFY resultSummaryChanged)
+    Q_PROPERTY(QList<FileCandidate> orphanCandidates READ orphanCandidates NOTIFY orphanGroupsChanged)
+    Q_PROPERTY(QList<FileCandidate> selectedOrphanCandidates READ selectedOrphanCandidates
+               NOTIFY orphanSelectionChanged)
+    Q_PROPERTY(qint64 selectedOrphanBytes READ selectedOrphanBytes NOTIFY orphanSelectionChanged)
+    Q_PROPERTY(QString orphanSelectionSummary READ orphanSelectionSummary NOTIFY orphanSelectionChanged)
+    Q_PROPERTY(QString orphanScanSummaryText READ orphanScanSummaryText
+               NOTIFY orphanScanSummaryTextChanged)
+
+public:
+    // Builds the controller over its collaborators; nothing is read or started yet.
+    KorvaneViewModel(std::shared_ptr<AppInventory> inventory, std::shared_ptr<AppScanner> scanner,
+                     std::shared_ptr<CleanupService> cleanupService,
+                     std::shared_ptr<AdminTrashProviding> adminTrashProvider,
+                     std::shared_ptr<HistoryStore> historyStore,
+                     std::shared_ptr<SettingsStore> settingsStore,
+                     std::shared_ptr<HomebrewService> homebrewService,
+                     std::shared_ptr<SmartDeleteServiceManaging> smartDeleteService,
+                     std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
+                     std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
+                     QUrl adminRecoveryApplicationsDirectory,
+                     std::shared_ptr<FileRevealing> fileRevealer, QObject *parent = nullptr);
+    // Cancels every running task; their results are then dropped.
+    ~KorvaneViewModel() override;
+
+    KorvaneMode mode() const { return m_mode; }
+    const std::optional<AdvancedDestination> &advancedDestination() const { return m_advancedDestination; }
+    const QList<AppRecord> &apps() const { return m_apps; }
+    const std::optional<AppRecord> &selectedApp() const { return m_selectedApp; }
+    const QString &searchText() const { return m_searchText; }
+    const std::optional<ScanResult> &scanResult() const { return m_scanResult; }
+    const QSet<QString> &selectedCandidateIDs() const { return m_selectedCandidateIDs; }
+    const QSet<QString> &selectedOrphanCandidateIDs() const { return m_selectedOrphanCandidateIDs; }
+    const std::optional<CleanupSession> &lastCleanupSession() const { return m_lastCleanupSession; }
+    const QList<CleanupSession> &history() const { return m_history; }
+    const KorvaneSettings &settings() const { return m_settings; }
+    const QList<OrphanGroup> &orphanGroups() const { return m_orphanGroups; }
+    const std::optional<HomebrewZapPlan> &zapPlan() const { return m_zapPlan; }
+    const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    bool isBusy() const { return m_isBusy; }
+    bool isInventoryLoading() const { return m_isInventoryLoading; }
+    bool isScanning() const { return m_isScanning; }
+    bool isOrphanScanRunning() const { return m_isOrphanScanRunning; }
+    const std::optional<QDateTime> &orphanScanCompletedAt() const { return m_orphanScanCompletedAt; }
+    bool isCleanupRunning() const { return m_isCleanupRunning; }
+    const QString &cleanupStatusText() const { return m_cleanupStatusText; }
+    SmartDeleteServiceStatus smartDeleteStatus() const { return m_smartDeleteStatus; }
+    FullDiskAccessStatus fullDiskAccessStatus() const { return m_fullDiskAccessStatus; }
+
+    // Written by the views (the sheet binding, the browser row, the search field, the
+    // "None" buttons and the settings toggles).
+    void setAdvancedDestination(const std::optional<AdvancedDestination> &destination);
+    void setSelectedApp(const std::optional<AppRecord> &app);
+    void setSearchText(const QString &text);
+    void setSelectedCandidateIDs(const QSet<QString> &ids);
+    void setSelectedOrphanCandidateIDs(const QSet<QString> &ids);
+    void setSettings(const KorvaneSettings &settings);
+
+    QList<AppRecord> filteredApps() const;
+    QList<FileCandidate> selectedCandidates() const;
+    qint64 selectedBytes() const;
+    QString selectedItemSummary() const;
+    std::optional<QString> removalWarningText() const;
+    QString resultTitle() const;
+    QString resultSizeText() const;
+    QList<FileCandidate> orphanCandidates() const;
+    QList<FileCandidate> selectedOrphanCandidates() const;
+    qint64 selectedOrphanBytes() const;
+    QString orphanSelectionSummary() const;
+    QString orphanScanSummaryText() const;
+
+    // Lists the installed applications again, then fills in their sizes one by one.
+    Q_INVOKABLE void startInventoryLoad();
+
+    Q_INVOKABLE void showDropMode();
+    Q_INVOKABLE void showAppBrowser();
+    Q_INVOKABLE void scan(const AppRecord &app);
+    Q_INVOKABLE void cancelScan();
+    // Scans the application bundle named by, or enclosing, a dropped or opened URL.
+    Q_INVOKABLE void handleDroppedURL(const QUrl &url);
+    Q_INVOKABLE void toggleSelection(const FileCandidate &candidate, bool isSelected);
+    Q_INVOKABLE void selectDefaults();
+    Q_INVOKABLE void selectAllRemovable();
+
+    Q_INVOKABLE void showAdvanced(AdvancedDestination destination);
+    Q_INVOKABLE void scanOrphans();
+    Q_INVOKABLE void toggleOrphanSelection(const FileCandidate &candidate, bool isSelected);
+    Q_INVOKABLE void selectAllOrphans();
+    Q_INVOKABLE bool isOrphanGroupSelected(const OrphanGroup &group) const;
+    Q_INVOKABLE void toggleOrphanGroupSelection(const OrphanGroup &group, bool isSelected);
+    Q_INVOKABLE void revealFirstSelectedOrphan();
+
+signals:
+    void modeChanged();
+    void advancedDestinationChanged();
+    void appsChanged();
+    void selectedAppChanged();
+    void searchTextChanged();
+    void scanResultChanged();
+    void selectedCandidateIDsChanged();
+    void selectedOrphanCandidateIDsChanged();
+    void lastCleanupSessionChanged();
+    void historyChanged();
+    void settingsChanged();
+    void orphanGroupsChanged();
+    void zapPlanChanged();
+    void statusMessageChanged();
+    void isBusyChanged();
+    void isInventoryLoadingChanged();
+    void isScanningChanged();
+    void isOrphanScanRunningChanged();
+    void orphanScanCompletedAtChanged();
+    void isCleanupRunningChanged();
+    void cleanupStatusTextChanged();
+    void smartDeleteStatusChanged();
+    void fullDiskAccessStatusChanged();
+
+    void filteredAppsChanged();
+    void candidateSelectionChanged();
+    void resultSummaryChanged();
+    void orphanSelectionChanged();
+    void orphanScanSummaryTextChanged();
+
+private:
+    // Writes a published field and emits its signal when the value changes.
+    template <typename T>
+    bool assign(T &field, const T &value, void (KorvaneViewModel::*changed)());
+
+    void setMode(KorvaneMode mode);
+    void setApps(const QList<AppRecord> &apps);
+    void setScanResult(const std::optional<ScanResult> &result);
+    void setLastCleanupSession(const std::optional<CleanupSession> &session);
+    void setOrphanGroups(const QList<OrphanGroup> &groups);
+    void setZapPlan(const std::optional<HomebrewZapPlan> &plan);
+    void setStatusMessage(const std::optional<QString> &message);
+    void setIsInventoryLoading(bool loading);
+    void setIsScanning(bool scanning);
+    void setIsOrphanScanRunning(bool running);
+    void setOrphanScanCompletedAt(const std::optional<QDateTime> &date);
+    void updateBusyState();
+
+    void finishInventoryLoad(const QList<AppRecord> &apps);
+    void startInventoryEnrichment(const QList<AppRecord> &apps);
+    void applySizedRecord(const AppRecord &record);
+    void replaceAppRecord(const AppRecord &record);
+
+    void cancelActiveScan(bool updateStatus);
+    bool isActiveScan(const QUuid &scanID) const;
+    void endScanRun();
+    void finishScan(const QUuid &scanID, const ScanResult &result,
+                    const std::optional<HomebrewZapPlan> &zapPlan);
+    void finishCancelledScan(const QUuid &scanID);
+    void finishFailedScan(const QUuid &scanID, const AppRecord &app, const QString &errorDescription);
+
+    void cancelActiveOrphanScan(bool updateStatus);
+    bool isActiveOrphanScan(const QUuid &scanID) const;
+    void endOrphanScanRun();
+    void finishOrphanScan(const QUuid &scanID, const QList<OrphanGroup> &groups);
+    void finishCancelledOrphanScan(const QUuid &scanID);
+    void finishFailedOrphanScan(const QUuid &scanID, const QString &errorDescription);
+
+    // Published state.
+    KorvaneMode m_mode = KorvaneMode::drop;
+    std::optional<AdvancedDestination> m_advancedDestination;
+    QList<AppRecord> m_apps;
+    std::optional<AppRecord> m_selectedApp;
+    QString m_searchText;
+    std::optional<ScanResult> m_scanResult;
+    QSet<QString> m_selectedCandidateIDs;
+    QSet<QString> m_selectedOrphanCandidateIDs;
+    std::optional<CleanupSession> m_lastCleanupSession;
+    QList<CleanupSession> m_history;
+    KorvaneSettings m_settings;
+    QList<OrphanGroup> m_orphanGroups;
+    std::optional<HomebrewZapPlan> m_zapPlan;
+    std::optional<QString> m_statusMessage;
+    bool m_isBusy = false;
+    bool m_isInventoryLoading = false;
+    bool m_isScanning = false;
+    bool m_isOrphanScanRunning = false;
+    std::optional<QDateTime> m_orphanScanCompletedAt;
+    bool m_isCleanupRunning = false;
+    QString m_cleanupStatusText = QStringLiteral("Moving items to Trash...");
+    SmartDeleteServiceStatus m_smartDeleteStatus = SmartDeleteServiceStatus::unknown;
+    FullDiskAccessStatus m_fullDiskAccessStatus = FullDiskAccessStatus::unknown;
+
+    // Collaborators.
+    const std::shared_ptr<AppInventory> m_inventory;
+    const std::shared_ptr<AppScanner> m_scanner;
+    const std::shared_ptr<CleanupService> m_cleanupService;
+    const std::shared_ptr<AdminTrashProviding> m_adminTrashProvider;
+    const std::shared_ptr<HistoryStore> m_historyStore;
+    const std::shared_ptr<SettingsStore> m_settingsStore;
+    const std::shared_ptr<HomebrewService> m_homebrewService;
+    const std::shared_ptr<SmartDeleteServiceManaging> m_smartDeleteService;
+    const std::shared_ptr<SmartDeleteEventStore> m_smartDeleteEventStore;
+    const std::shared_ptr<FullDiskAccessChecking> m_fullDiskAccessChecker;
+    const QUrl m_adminRecoveryApplicationsDirectory;
+    const std::shared_ptr<FileRevealing> m_fileRevealer;
+
+    // Run state.
+    std::optional<BackgroundTask> m_inventoryTask;
+    std::optional<BackgroundTask> m_inventoryEnrichmentTask;
+    std::optional<BackgroundTask> m_scanTask;
+    std::optional<QUuid> m_activeScanID;
+    std::shared_ptr<CancellationToken> m_scanCancellationToken;
+    std::optional<BackgroundTask> m_orphanScanTask;
+    std::optional<QUuid> m_activeOrphanScanID;
+    std::shared_ptr<CancellationToken> m_orphanScanCancellationToken;
+};

@@ -1,0 +1,108 @@
+#include "ControllerHarness.h"
+
+#include "BundleBuilder.h"
+#include "cleanup/CleanupService.h"
+#include "homebrew/HomebrewService.h"
+#include "scanning/AppScanner.h"
+#include "smartdelete/SmartDeleteEventStore.h"
+#include "store/HistoryStore.h"
+#include "store/SettingsStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+bool isAtOrBelow(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+class BrewFileManager : public ForwardingFileManager {
+public:
+    bool isExecutableFile(const QString &path) const override
+    {
+        return path == QLatin1String("/opt/homebrew/bin/brew");
+    }
+};
+
+} // namespace
+
+bool ControlledFileManager::fileExists(const QString &path, bool *isDirectory) const
+{
+    if (isAtOrBelow(path, failingPath))
+        throw fileError(EIO, FileAccess::Read, QStringLiteral("read"), path);
+    if (path == gatePath && !m_gatePassed.exchange(true)) {
+        gateReached.release();
+        gateRelease.acquire();
+    }
+    return ForwardingFileManager::fileExists(path, isDirectory);
+}
+
+void ControlledFileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
+{
+    if (walkEntryDelayMicroseconds == 0) {
+        ForwardingFileManager::walkDirectory(path, visitor);
+        return;
+    }
+    ForwardingFileManager::walkDirectory(path, [this, &visitor](const std::optional<ResourceValues> &entry) {
+        QThread::usleep(walkEntryDelayMicroseconds);
+        return visitor(entry);
+    });
+}
+
+QString FakeCommandRunner::run(const QUrl &, const QStringList &, std::optional<double> timeoutSeconds)
+{
+    std::lock_guard guard(m_lock);
+    m_timeouts.append(timeoutSeconds);
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"formulae", QJsonArray()}, {"casks", QJsonArray()}}).toJson());
+}
+
+QList<std::optional<double>> FakeCommandRunner::timeouts() const
+{
+    std::lock_guard guard(m_lock);
+    return m_timeouts;
+}
+
+ControllerHarness::ControllerHarness()
+{
+    inventory = std::make_shared<AppInventory>(
+        files, QList<QUrl>{QUrl::fromLocalFile(fixture.applicationsPath())});
+    auto scanner = std::make_shared<AppScanner>(files, fixture.homeURL(), fixture.globalLibraryURL(),
+                                                fixture.receiptsURL());
+    auto defaultFiles = FileManager::defaultManager();
+    model = std::make_unique<KorvaneViewModel>(
+        inventory, scanner, std::make_shared<CleanupService>(defaultFiles),
+        std::make_shared<FakeAdminTrashProvider>(), std::make_shared<HistoryStore>(defaultFiles),
+        std::make_shared<SettingsStore>(defaultFiles),
+        std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew),
+        std::make_shared<FakeSmartDeleteService>(), std::make_shared<SmartDeleteEventStore>(defaultFiles),
+        std::make_shared<FakeFullDiskAccessChecker>(),
+        QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")), revealer);
+}
+
+ControllerHarness::~ControllerHarness()
+{
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QString ControllerHarness::addApp(const QString &name, const std::optional<QString> &identifier)
+{
+    BundleBuilder bundle(fixture.applications(), name + QStringLiteral(".app"));
+    bundle.name(name).executable(name);
+    if (identifier)
+        bundle.identifier(*identifier);
+    // Some content, so the enrichment measures more than the floor.
+    bundle.resource(QStringLiteral("payload.bin"), QByteArray(20000, 'x'));
+    return bundle.build();
+}
+
+AppRecord ControllerHarness::record(const QString &bundlePath) const
+{
+    return *inventory->record(QUrl::fromLocalFile(bundlePath), false);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ForwardingFileManager.h"
+#include "cleanup/AdminTrashProviding.h"
+#include "LibraryFixture.h"
+#include "controller/KorvaneViewModel.h"
+#include "homebrew/CommandRunning.h"
+#include "permissions/FullDiskAccessChecking.h"
+#include "platform/FileRevealing.h"
+#include "scanning/AppInventory.h"
+#include "smartdelete/SmartDeleteServiceManaging.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// The file manager under the inventory and the scanner: real, except that it can hold the
+// first existence test of one path until released, fail existence tests below a path, and
+// slow folder walks down.
+class ControlledFileManager : public ForwardingFileManager {
+public:
+    QString gatePath;
+    mutable QSemaphore gateReached;
+    mutable QSemaphore gateRelease;
+    QString failingPath;
+    int walkEntryDelayMicroseconds = 0;
+
+    bool fileExists(const QString &path, bool *isDirectory = nullptr) const override;
+    void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
+
+private:
+    mutable std::atomic<bool> m_gatePassed = false;
+};
+
+// Brew's stand-in: records the timeouts it was asked with and lists no cask.
+class FakeCommandRunner : public CommandRunning {
+public:
+    QString run(const QUrl &executableURL, const QStringList &arguments,
+                std::optional<double> timeoutSeconds) override;
+    QList<std::optional<double>> timeouts() const;
+
+private:
+    mutable std::mutex m_lock;
+    QList<std::optional<double>> m_timeouts;
+};
+
+class FakeFileRevealer : public FileRevealing {
+public:
+    QList<QList<QUrl>> revealed;
+    void revealInFileViewer(const QList<QUrl> &urls) override { revealed.append(urls); }
+};
+
+// Cleanup runs are not started by these tests; an administrator move answers an empty session.
+class FakeAdminTrashProvider : public AdminTrashProviding {
+public:
+    CleanupSession moveAppBundlesToTrash(const AppRecord &app, const QList<FileCandidate> &) override
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return CleanupSession(QUuid::createUuid(), app, now, now, {});
+    }
+};
+
+class FakeFullDiskAccessChecker : public FullDiskAccessChecking {
+public:
+    FullDiskAccessStatus status() override { return FullDiskAccessStatus::likelyGranted; }
+};
+
+class FakeSmartDeleteService : public SmartDeleteServiceManaging {
+public:
+    SmartDeleteServiceStatus status() const override { return SmartDeleteServiceStatus::notRegistered; }
+    void registerService() override {}
+    void unregisterService() override {}
+};
+
+// A controller over a real inventory and scanner on a temporary macOS-shaped tree, with
+// fakes at the seams. Brew is reported installed, so a scan with Homebrew on asks it.
+class ControllerHarness {
+public:
+    ControllerHarness();
+    // Releases the controller and waits for its background tasks to end, so none
+    // outlives the fixture.
+    ~ControllerHarness();
+
+    // Applications/<name>.app; without an identifier its Info.plist has none.
+    QString addApp(const QString &name, const std::optional<QString> &identifier);
+    AppRecord record(const QString &bundlePath) const;
+
+    LibraryFixture fixture;
+    std::shared_ptr<ControlledFileManager> files = std::make_shared<ControlledFileManager>();
+    std::shared_ptr<FakeCommandRunner> brew = std::make_shared<FakeCommandRunner>();
+    std::shared_ptr<FakeFileRevealer> revealer = std::make_shared<FakeFileRevealer>();
+    std::shared_ptr<AppInventory> inventory;
+    std::unique_ptr<KorvaneViewModel> model;
+};

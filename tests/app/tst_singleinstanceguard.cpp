@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -40,17 +41,20 @@ QByteArray framed(const QByteArray &payload)
 }
 
 // Runs a later start's claim on its own thread while the test's event loop serves the
-// running guard.
-void claimFromAnotherThread(const QString &identifier, const QList<QUrl> &urls,
-                            const std::function<bool()> &done, SingleInstanceGuard::Role &role)
+// running guard. The claim gives up by itself within seconds, so this always returns.
+SingleInstanceGuard::Role claimFromAnotherThread(const QString &identifier, const QList<QUrl> &urls)
 {
-    role = SingleInstanceGuard::Role::Failed;
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::Failed;
     std::thread later([&] {
         SingleInstanceGuard guard(identifier, [] { return false; });
         role = guard.claim(urls);
+        finished = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done(), 10000);
+    while (!finished)
+        QTest::qWait(10);
     later.join();
+    return role;
 }
 
 } // namespace
@@ -69,6 +73,7 @@ private slots:
     void anotherUserIsRefused();
     void leftoverSocketOfAnEndedInstanceIsReplaced();
     void lockedWithoutListenerFailsInsteadOfHanging();
+    void lockFreedWhileWaitingMakesTheLaterStartRun();
     void openedUrlsFromArguments_data();
     void openedUrlsFromArguments();
 
@@ -129,15 +134,7 @@ void SingleInstanceGuardTest::laterStartHandsOverItsUrls()
     connect(&running, &SingleInstanceGuard::activationRequested, this, [&] { order << "activation"; });
     connect(&running, &SingleInstanceGuard::urlsOpened, this, [&] { order << "urls"; });
 
-    bool finished = false;
-    std::thread later([&] {
-        SingleInstanceGuard guard(m_identifier, [] { return false; });
-        QCOMPARE(guard.claim(urls), SingleInstanceGuard::Role::HandedOver);
-        finished = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
-    later.join();
-    QCoreApplication::processEvents();
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
 
     QCOMPARE(activations.count(), active ? 0 : 1);
     QCOMPARE(opened.count(), urls.isEmpty() ? 0 : 1);
@@ -186,9 +183,8 @@ void SingleInstanceGuardTest::foreignMessagesAreRefused()
 
     // The running guard still serves a proper start afterwards.
     const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
-    SingleInstanceGuard::Role role;
-    claimFromAnotherThread(m_identifier, urls, [&] { return opened.count() == 1; }, role);
-    QCOMPARE(role, SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(opened.count(), 1);
 }
 
 void SingleInstanceGuardTest::anotherUserIsRefused()
@@ -252,9 +248,8 @@ void SingleInstanceGuardTest::leftoverSocketOfAnEndedInstanceIsReplaced()
     QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
     QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
     const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
-    SingleInstanceGuard::Role role;
-    claimFromAnotherThread(m_identifier, urls, [&] { return opened.count() == 1; }, role);
-    QCOMPARE(role, SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(opened.count(), 1);
 }
 
 void SingleInstanceGuardTest::lockedWithoutListenerFailsInsteadOfHanging()
@@ -264,6 +259,26 @@ void SingleInstanceGuardTest::lockedWithoutListenerFailsInsteadOfHanging()
     SingleInstanceGuard later(m_identifier, [] { return false; });
     QCOMPARE(later.claim({}), SingleInstanceGuard::Role::Failed);
     QVERIFY(later.errorString().startsWith(QStringLiteral("Cannot reach the running Korvane")));
+}
+
+void SingleInstanceGuardTest::lockFreedWhileWaitingMakesTheLaterStartRun()
+{
+    // As when the running instance ends just as another starts.
+    auto lock = std::make_unique<QLockFile>(SingleInstanceGuard::serverPath(m_identifier) + QStringLiteral(".lock"));
+    QVERIFY(lock->tryLock(0));
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::Failed;
+    std::thread later([&] {
+        SingleInstanceGuard guard(m_identifier, [] { return false; });
+        role = guard.claim({});
+        finished = true;
+    });
+    QTest::qWait(300);
+    const bool finishedWhileLocked = finished;
+    lock.reset();
+    later.join();
+    QVERIFY(!finishedWhileLocked);
+    QCOMPARE(role, SingleInstanceGuard::Role::Running);
 }
 
 void SingleInstanceGuardTest::openedUrlsFromArguments_data()

@@ -14,7 +14,8 @@ const QString defaultBundleIdentifier = QStringLiteral("com.korvane.Korvane");
 
 void bringToFront(QWindow &window)
 {
-    window.showNormal();
+    window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.show();
     window.raise();
     window.requestActivate();
 }

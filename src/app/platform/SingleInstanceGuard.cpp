@@ -22,6 +22,7 @@ namespace {
 constexpr qsizetype headerSize = 4;
 constexpr char acknowledgement = '\x06';
 constexpr int connectTimeoutMs = 5000;
+constexpr int connectAttemptMs = 500;
 constexpr int replyTimeoutMs = 5000;
 constexpr int messageTimeoutMs = 2000;
 
@@ -120,13 +121,26 @@ QList<QUrl> SingleInstanceGuard::openedUrls(const QStringList &arguments, const 
 
 SingleInstanceGuard::Role SingleInstanceGuard::claim(const QList<QUrl> &urls)
 {
-    if (m_lock.tryLock(0))
-        return listen() ? Role::Running : Role::Failed;
-    if (m_lock.error() != QLockFile::LockFailedError) {
-        m_error = QStringLiteral("Cannot create the lock file %1.").arg(m_lock.fileName());
-        return Role::Failed;
+    // The running instance may hold the lock and not listen yet, or be ending: until the
+    // deadline, take the lock when it is free and hand over when a listener answers.
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    QLocalSocket socket;
+    for (;;) {
+        if (m_lock.tryLock(0))
+            return listen() ? Role::Running : Role::Failed;
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            m_error = QStringLiteral("Cannot create the lock file %1.").arg(m_lock.fileName());
+            return Role::Failed;
+        }
+        socket.connectToServer(m_serverPath);
+        if (socket.waitForConnected(connectAttemptMs))
+            return handOver(socket, urls) ? Role::HandedOver : Role::Failed;
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("Cannot reach the running Korvane: %1").arg(socket.errorString());
+            return Role::Failed;
+        }
+        QThread::msleep(100);
     }
-    return handOver(urls) ? Role::HandedOver : Role::Failed;
 }
 
 bool SingleInstanceGuard::listen()
@@ -143,28 +157,15 @@ bool SingleInstanceGuard::listen()
     return true;
 }
 
-bool SingleInstanceGuard::handOver(const QList<QUrl> &urls)
+bool SingleInstanceGuard::handOver(QLocalSocket &socket, const QList<QUrl> &urls)
 {
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        m_error = QStringLiteral("The socket %1 belongs to another user.").arg(m_serverPath);
+        return false;
+    }
     const QByteArray payload = encode(urls);
     if (payload.size() > maximumMessageSize) {
         m_error = QStringLiteral("Too many items to hand to the running Korvane.");
-        return false;
-    }
-    QLocalSocket socket;
-    // The running instance may hold the lock and not listen yet: try again for a while.
-    const QDeadlineTimer deadline(connectTimeoutMs);
-    for (;;) {
-        socket.connectToServer(m_serverPath);
-        if (socket.waitForConnected(int(deadline.remainingTime())))
-            break;
-        if (deadline.hasExpired()) {
-            m_error = QStringLiteral("Cannot reach the running Korvane: %1").arg(socket.errorString());
-            return false;
-        }
-        QThread::msleep(100);
-    }
-    if (!peerIsSameUser(socket.socketDescriptor())) {
-        m_error = QStringLiteral("The socket %1 belongs to another user.").arg(m_serverPath);
         return false;
     }
     QByteArray message(headerSize, '\0');

@@ -48,7 +48,7 @@ signals:
 
 private:
     bool listen();
-    bool handOver(const QList<QUrl> &urls);
+    bool handOver(QLocalSocket &socket, const QList<QUrl> &urls);
     void acceptConnections();
     void readMessage(QLocalSocket *socket);
     void deliver(const QList<QUrl> &urls);

@@ -1,5 +1,5 @@
 #include "SmartDeleteHelperController.h"
-#include "TerminationSignal.h"
+#include "platform/TerminationSignal.h"
 
 #include "platform/FileManager.h"
 #include "smartdelete/SmartDeleteEventStore.h"

@@ -5,7 +5,7 @@
 class QSocketNotifier;
 
 // Reports SIGTERM (what the system sends at log-out) on the main thread's event loop, so
-// the program can end its watch and exit cleanly. One instance per process.
+// the program can end its work and exit cleanly. One instance per process.
 class TerminationSignal : public QObject {
     Q_OBJECT
 

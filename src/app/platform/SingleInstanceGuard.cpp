@@ -1,0 +1,234 @@
+#include "SingleInstanceGuard.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A hand-over message: the payload's length (4 bytes, big-endian), then the payload, the
+// fully encoded file URLs in UTF-8, one per line. The running instance answers one byte.
+namespace {
+
+constexpr qsizetype headerSize = 4;
+constexpr char acknowledgement = '\x06';
+constexpr int connectTimeoutMs = 5000;
+constexpr int connectAttemptMs = 500;
+constexpr int replyTimeoutMs = 5000;
+constexpr int messageTimeoutMs = 2000;
+
+QString runtimeDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    return QDir::tempPath();
+}
+
+// Only a plain local file URL with an absolute path, as `QUrl::fromLocalFile` makes them.
+bool isAcceptedFileUrl(const QUrl &url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("file") && url.host().isEmpty()
+        && !url.hasQuery() && !url.hasFragment() && url.path().startsWith(u'/')
+        && !url.path().contains(QChar(u'\0'));
+}
+
+// The other end of a connected local socket runs as this user.
+bool peerIsSameUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+QByteArray encode(const QList<QUrl> &urls)
+{
+    QByteArrayList lines;
+    for (const QUrl &url : urls)
+        lines.append(url.toEncoded(QUrl::FullyEncoded));
+    return lines.join('\n');
+}
+
+// The URLs of a payload; none when any line is not an accepted file URL.
+std::optional<QList<QUrl>> decode(const QByteArray &payload)
+{
+    QList<QUrl> urls;
+    if (payload.isEmpty())
+        return urls;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(payload);
+    if (utf8.hasError())
+        return std::nullopt;
+    for (const QString &line : text.split(u'\n')) {
+        const QUrl url(line, QUrl::StrictMode);
+        if (!isAcceptedFileUrl(url))
+            return std::nullopt;
+        urls.append(url);
+    }
+    return urls;
+}
+
+} // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &bundleIdentifier,
+                                         std::function<bool()> isApplicationActive, QObject *parent)
+    : QObject(parent),
+      m_serverPath(serverPath(bundleIdentifier)),
+      m_isApplicationActive(std::move(isApplicationActive)),
+      m_lock(m_serverPath + QLatin1String(".lock"))
+{
+    // Only a lock whose process has ended is stale, however old it is.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    // The socket file goes before the lock, so a new start never finds our socket unlocked.
+    delete m_server;
+}
+
+QString SingleInstanceGuard::serverPath(const QString &bundleIdentifier)
+{
+    return runtimeDirectory() + u'/' + bundleIdentifier + u'.' + QString::number(::getuid());
+}
+
+QList<QUrl> SingleInstanceGuard::openedUrls(const QStringList &arguments, const QString &workingDirectory)
+{
+    QList<QUrl> urls;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl asUrl(argument, QUrl::StrictMode);
+        const bool isUrl = asUrl.isValid() && asUrl.scheme().size() > 1;
+        const QUrl url = isUrl ? asUrl
+                               : QUrl::fromLocalFile(QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(argument)));
+        if (isAcceptedFileUrl(url))
+            urls.append(url);
+    }
+    return urls;
+}
+
+SingleInstanceGuard::Role SingleInstanceGuard::claim(const QList<QUrl> &urls)
+{
+    // The running instance may hold the lock and not listen yet, or be ending: until the
+    // deadline, take the lock when it is free and hand over when a listener answers.
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    QLocalSocket socket;
+    for (;;) {
+        if (m_lock.tryLock(0))
+            return listen() ? Role::Running : Role::Failed;
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            m_error = QStringLiteral("Cannot create the lock file %1.").arg(m_lock.fileName());
+            return Role::Failed;
+        }
+        socket.connectToServer(m_serverPath);
+        if (socket.waitForConnected(connectAttemptMs))
+            return handOver(socket, urls) ? Role::HandedOver : Role::Failed;
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("Cannot reach the running Korvane: %1").arg(socket.errorString());
+            return Role::Failed;
+        }
+        QThread::msleep(100);
+    }
+}
+
+bool SingleInstanceGuard::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock: a socket left at the path belongs to an instance that has ended.
+    QLocalServer::removeServer(m_serverPath);
+    if (!m_server->listen(m_serverPath)) {
+        m_error = QStringLiteral("Cannot listen on %1: %2").arg(m_serverPath, m_server->errorString());
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnections);
+    return true;
+}
+
+bool SingleInstanceGuard::handOver(QLocalSocket &socket, const QList<QUrl> &urls)
+{
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        m_error = QStringLiteral("The socket %1 belongs to another user.").arg(m_serverPath);
+        return false;
+    }
+    const QByteArray payload = encode(urls);
+    if (payload.size() > maximumMessageSize) {
+        m_error = QStringLiteral("Too many items to hand to the running Korvane.");
+        return false;
+    }
+    QByteArray message(headerSize, '\0');
+    qToBigEndian(quint32(payload.size()), message.data());
+    message.append(payload);
+    socket.write(message);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(replyTimeoutMs)) {
+    }
+    char reply = 0;
+    if (socket.bytesToWrite() > 0 || !socket.waitForReadyRead(replyTimeoutMs)
+        || !socket.getChar(&reply) || reply != acknowledgement) {
+        m_error = QStringLiteral("The running Korvane did not answer.");
+        return false;
+    }
+    return true;
+}
+
+void SingleInstanceGuard::acceptConnections()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            qWarning("Refused a hand-over from another user");
+            socket->abort();
+            continue;
+        }
+        // A sender that stalls is dropped.
+        QTimer::singleShot(messageTimeoutMs, socket, &QLocalSocket::abort);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        readMessage(socket);
+    }
+}
+
+void SingleInstanceGuard::readMessage(QLocalSocket *socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() < headerSize)
+        return;
+    const qsizetype length = qFromBigEndian<quint32>(socket->peek(headerSize).constData());
+    const qsizetype available = socket->bytesAvailable() - headerSize;
+    if (length > maximumMessageSize || available > length) {
+        qWarning("Refused an oversized or malformed hand-over");
+        socket->abort();
+        return;
+    }
+    if (available < length)
+        return;
+    socket->skip(headerSize);
+    const std::optional<QList<QUrl>> urls = decode(socket->read(length));
+    if (!urls) {
+        qWarning("Refused a hand-over that names something other than local files");
+        socket->abort();
+        return;
+    }
+    socket->putChar(acknowledgement);
+    socket->disconnectFromServer();
+    deliver(*urls);
+}
+
+void SingleInstanceGuard::deliver(const QList<QUrl> &urls)
+{
+    // Activation first, so that the opened URLs are handled last and stay on screen.
+    if (!m_isApplicationActive())
+        emit activationRequested();
+    if (!urls.isEmpty())
+        emit urlsOpened(urls);
+}

@@ -1,0 +1,308 @@
+#include "KorvaneTestMain.h"
+#include "platform/SingleInstanceGuard.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+// Two guards in one process: the running one on the test's event loop, the later start
+// on a thread of its own, since its hand-over blocks until the running one answers.
+
+Q_DECLARE_METATYPE(QList<QUrl>)
+
+namespace {
+
+QList<QUrl> fileUrls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+QByteArray framed(const QByteArray &payload)
+{
+    QByteArray message(4, '\0');
+    qToBigEndian(quint32(payload.size()), message.data());
+    return message + payload;
+}
+
+// Runs a later start's claim on its own thread while the test's event loop serves the
+// running guard. The claim gives up by itself within seconds, so this always returns.
+SingleInstanceGuard::Role claimFromAnotherThread(const QString &identifier, const QList<QUrl> &urls)
+{
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::Failed;
+    std::thread later([&] {
+        SingleInstanceGuard guard(identifier, [] { return false; });
+        role = guard.claim(urls);
+        finished = true;
+    });
+    while (!finished)
+        QTest::qWait(10);
+    later.join();
+    return role;
+}
+
+} // namespace
+
+class SingleInstanceGuardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void socketIsNamedForTheUserAndReachableOnlyByIt();
+    void laterStartHandsOverItsUrls_data();
+    void laterStartHandsOverItsUrls();
+    void foreignMessagesAreRefused_data();
+    void foreignMessagesAreRefused();
+    void anotherUserIsRefused();
+    void leftoverSocketOfAnEndedInstanceIsReplaced();
+    void lockedWithoutListenerFailsInsteadOfHanging();
+    void lockFreedWhileWaitingMakesTheLaterStartRun();
+    void openedUrlsFromArguments_data();
+    void openedUrlsFromArguments();
+
+private:
+    QTemporaryDir m_runtime;
+    QString m_identifier;
+    int m_counter = 0;
+};
+
+void SingleInstanceGuardTest::initTestCase()
+{
+    qRegisterMetaType<QList<QUrl>>();
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+void SingleInstanceGuardTest::init()
+{
+    m_identifier = QStringLiteral("com.korvane.GuardTest%1").arg(++m_counter);
+}
+
+void SingleInstanceGuardTest::socketIsNamedForTheUserAndReachableOnlyByIt()
+{
+    const QString path = SingleInstanceGuard::serverPath(m_identifier);
+    QCOMPARE(path, m_runtime.path() + QStringLiteral("/%1.%2").arg(m_identifier).arg(::getuid()));
+
+    SingleInstanceGuard running(m_identifier, [] { return false; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    const QFileInfo socket(path);
+    QVERIFY(socket.exists());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(socket.permissions() & others, QFileDevice::Permissions());
+}
+
+void SingleInstanceGuardTest::laterStartHandsOverItsUrls_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QList<QUrl>>("urls");
+    const QList<QUrl> two = fileUrls({QStringLiteral("/Applications/Tool.app"),
+                                      QStringLiteral("/Users/me/Downloads/Ünïcode #1 % 100.app")});
+    QTest::newRow("inactive, two urls") << false << two;
+    QTest::newRow("active, two urls") << true << two;
+    QTest::newRow("inactive, no url") << false << QList<QUrl>();
+    QTest::newRow("active, no url") << true << QList<QUrl>();
+}
+
+void SingleInstanceGuardTest::laterStartHandsOverItsUrls()
+{
+    QFETCH(bool, active);
+    QFETCH(QList<QUrl>, urls);
+    SingleInstanceGuard running(m_identifier, [active] { return active; });
+    QCOMPARE(running.claim(fileUrls({QStringLiteral("/ignored.app")})), SingleInstanceGuard::Role::Running);
+    QSignalSpy activations(&running, &SingleInstanceGuard::activationRequested);
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+    QStringList order;
+    connect(&running, &SingleInstanceGuard::activationRequested, this, [&] { order << "activation"; });
+    connect(&running, &SingleInstanceGuard::urlsOpened, this, [&] { order << "urls"; });
+
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+
+    QCOMPARE(activations.count(), active ? 0 : 1);
+    QCOMPARE(opened.count(), urls.isEmpty() ? 0 : 1);
+    if (!urls.isEmpty())
+        QCOMPARE(opened.first().first().value<QList<QUrl>>(), urls);
+    if (!active && !urls.isEmpty())
+        QCOMPARE(order, QStringList({"activation", "urls"}));
+}
+
+void SingleInstanceGuardTest::foreignMessagesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("web url") << framed("https://example.com/Tool.app");
+    QTest::newRow("relative file url") << framed("file:Tool.app");
+    QTest::newRow("file url with host") << framed("file://elsewhere/Applications/Tool.app");
+    QTest::newRow("query") << framed("file:///Applications/Tool.app?x=1");
+    QTest::newRow("plain path") << framed("/Applications/Tool.app");
+    QTest::newRow("one bad line among good") << framed("file:///Applications/Tool.app\nhttps://example.com");
+    QTest::newRow("invalid utf-8") << framed("file:///Applications/T\xff\xfe.app");
+    QTest::newRow("bytes after the payload") << framed("file:///Applications/Tool.app") + "junk";
+    QByteArray oversized(4, '\0');
+    qToBigEndian(quint32(SingleInstanceGuard::maximumMessageSize + 1), oversized.data());
+    QTest::newRow("oversized length") << oversized;
+    QTest::newRow("oversized payload") << framed("file:///" + QByteArray(SingleInstanceGuard::maximumMessageSize, 'a'));
+    QTest::newRow("short header then silence") << QByteArray("\0\0", 2);
+    QTest::newRow("payload shorter than its length") << framed("file:///Tool.app").chopped(3);
+}
+
+void SingleInstanceGuardTest::foreignMessagesAreRefused()
+{
+    QFETCH(QByteArray, message);
+    SingleInstanceGuard running(m_identifier, [] { return false; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    QSignalSpy activations(&running, &SingleInstanceGuard::activationRequested);
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+
+    QLocalSocket client;
+    client.connectToServer(SingleInstanceGuard::serverPath(m_identifier));
+    QVERIFY(client.waitForConnected(2000));
+    client.write(message);
+    // Stalled or refused, the running guard drops the connection without an answer.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+    QCOMPARE(client.readAll(), QByteArray());
+    QCOMPARE(activations.count(), 0);
+    QCOMPARE(opened.count(), 0);
+
+    // The running guard still serves a proper start afterwards.
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(opened.count(), 1);
+}
+
+void SingleInstanceGuardTest::anotherUserIsRefused()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to start a client as another user");
+    SingleInstanceGuard running(m_identifier, [] { return false; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    QSignalSpy activations(&running, &SingleInstanceGuard::activationRequested);
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+    // Open the way so that only the peer check stands between the other user and the guard.
+    const QString path = SingleInstanceGuard::serverPath(m_identifier);
+    QVERIFY(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+
+    const QByteArray socketPath = QFile::encodeName(path);
+    const QByteArray message = framed("file:///Applications/Tool.app");
+    // Reap the child ourselves even when SIGCHLD came in ignored.
+    const auto previousHandler = ::signal(SIGCHLD, SIG_DFL);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Only plain system calls in the child; answers with its exit status.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(3);
+        if (::write(fd, message.constData(), size_t(message.size())) != message.size())
+            ::_exit(4);
+        char reply = 0;
+        // Refused: the connection ends (closed or reset) without the answer byte.
+        ::_exit(::read(fd, &reply, 1) <= 0 ? 0 : 5);
+    }
+    int status = 0;
+    pid_t waited = 0;
+    for (QDeadlineTimer deadline(5000); waited == 0 && !deadline.hasExpired();) {
+        QTest::qWait(20);
+        waited = ::waitpid(child, &status, WNOHANG);
+    }
+    ::signal(SIGCHLD, previousHandler);
+    QCOMPARE(waited, child);
+    ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(activations.count(), 0);
+    QCOMPARE(opened.count(), 0);
+}
+
+void SingleInstanceGuardTest::leftoverSocketOfAnEndedInstanceIsReplaced()
+{
+    const QString path = SingleInstanceGuard::serverPath(m_identifier);
+    QFile leftover(path);
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    SingleInstanceGuard running(m_identifier, [] { return false; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(opened.count(), 1);
+}
+
+void SingleInstanceGuardTest::lockedWithoutListenerFailsInsteadOfHanging()
+{
+    QLockFile lock(SingleInstanceGuard::serverPath(m_identifier) + QStringLiteral(".lock"));
+    QVERIFY(lock.tryLock(0));
+    SingleInstanceGuard later(m_identifier, [] { return false; });
+    QCOMPARE(later.claim({}), SingleInstanceGuard::Role::Failed);
+    QVERIFY(later.errorString().startsWith(QStringLiteral("Cannot reach the running Korvane")));
+}
+
+void SingleInstanceGuardTest::lockFreedWhileWaitingMakesTheLaterStartRun()
+{
+    // As when the running instance ends just as another starts.
+    auto lock = std::make_unique<QLockFile>(SingleInstanceGuard::serverPath(m_identifier) + QStringLiteral(".lock"));
+    QVERIFY(lock->tryLock(0));
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::Failed;
+    std::thread later([&] {
+        SingleInstanceGuard guard(m_identifier, [] { return false; });
+        role = guard.claim({});
+        finished = true;
+    });
+    QTest::qWait(300);
+    const bool finishedWhileLocked = finished;
+    lock.reset();
+    later.join();
+    QVERIFY(!finishedWhileLocked);
+    QCOMPARE(role, SingleInstanceGuard::Role::Running);
+}
+
+void SingleInstanceGuardTest::openedUrlsFromArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QUrl>>("expected");
+    const QList<QUrl> tool = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    QTest::newRow("absolute path") << QStringList{"/Applications/Tool.app"} << tool;
+    QTest::newRow("relative path") << QStringList{"Tool.app"} << fileUrls({QStringLiteral("/work/dir/Tool.app")});
+    QTest::newRow("dot segments") << QStringList{"../../Applications/./Tool.app"} << tool;
+    QTest::newRow("file url") << QStringList{"file:///Applications/Tool.app"} << tool;
+    QTest::newRow("encoded file url") << QStringList{"file:///Applications/My%20Tool.app"}
+                                      << fileUrls({QStringLiteral("/Applications/My Tool.app")});
+    QTest::newRow("others left out") << QStringList{"", "https://example.com/Tool.app", "file://host/Tool.app",
+                                                    "/Applications/Tool.app"}
+                                     << tool;
+}
+
+void SingleInstanceGuardTest::openedUrlsFromArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<QUrl>, expected);
+    QCOMPARE(SingleInstanceGuard::openedUrls(arguments, QStringLiteral("/work/dir")), expected);
+}
+
+KORVANE_TEST_MAIN(SingleInstanceGuardTest)
+#include "tst_singleinstanceguard.moc"

@@ -14,7 +14,6 @@
 #include "platform/PropertyList.h"
 #include "scanning/AppInventory.h"
 
-#include <plist/plist.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,19 +48,6 @@ void writeFile(const QString &path, const QByteArray &content)
         fail(QStringLiteral("cannot write ") + path);
 }
 
-QByteArray binaryForm(const QByteArray &xml)
-{
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    char *data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    const QByteArray result(data, qsizetype(length));
-    plist_to_bin_free(data);
-    plist_free(root);
-    return result;
-}
-
 // A bundle of a usual shape: Info.plist of a real application's size, an executable,
 // resources with localisations, and for some a helper bundle or a receipt.
 void writeBundle(const QString &path, int index)
@@ -86,7 +72,7 @@ void writeBundle(const QString &path, int index)
         {QStringLiteral("LSApplicationCategoryType"), QStringLiteral("public.app-category.utilities")},
     };
     const QByteArray xml = PropertyList::xml(info);
-    writeFile(path + QStringLiteral("/Contents/Info.plist"), index % 2 ? binaryForm(xml) : xml);
+    writeFile(path + QStringLiteral("/Contents/Info.plist"), index % 2 ? PropertyList::binary(info) : xml);
     writeFile(path + QStringLiteral("/Contents/PkgInfo"), "APPL????");
     writeFile(path + QStringLiteral("/Contents/MacOS/App"), QByteArray(2048, 'x'));
     writeFile(path + QStringLiteral("/Contents/Resources/AppIcon.icns"), QByteArray(4096, 'i'));

@@ -4,7 +4,7 @@
 #include "cleanup/PrivilegedTrashMover.h"
 #include "platform/PropertyList.h"
 
-#include <plist/plist.h>
+#include "platform/PropertyList.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,20 +17,10 @@ namespace {
 
 QByteArray binaryPropertyList(const QVariantMap &newPaths, const QString &error)
 {
-    plist_t root = plist_new_dict();
-    plist_t paths = plist_new_dict();
-    for (auto it = newPaths.cbegin(); it != newPaths.cend(); ++it)
-        plist_dict_set_item(paths, it.key().toUtf8().constData(), plist_new_string(it.value().toString().toUtf8().constData()));
-    plist_dict_set_item(root, "NewPaths", paths);
+    QVariantMap reply{{QStringLiteral("NewPaths"), newPaths}};
     if (!error.isEmpty())
-        plist_dict_set_item(root, "Error", plist_new_string(error.toUtf8().constData()));
-    char *data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    QByteArray result(data, length);
-    plist_to_bin_free(data);
-    plist_free(root);
-    return result;
+        reply.insert(QStringLiteral("Error"), error);
+    return PropertyList::binary(reply);
 }
 
 QByteArray plistXml(const QByteArray &body)

@@ -3,8 +3,6 @@
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 
-#include <plist/plist.h>
-
 #include <QTemporaryDir>
 
 namespace {
@@ -13,19 +11,6 @@ const QVariantMap info{{"CFBundleIdentifier", "com.foo.Foo"},
                        {"CFBundleExecutable", "Foo"},
                        {"CFBundleName", "Foo"},
                        {"LSUIElement", true}};
-
-QByteArray binaryForm(const QByteArray &xml)
-{
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    char *data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    const QByteArray result(data, length);
-    plist_to_bin_free(data);
-    plist_free(root);
-    return result;
-}
 
 } // namespace
 
@@ -38,7 +23,7 @@ private slots:
         QTest::addColumn<QByteArray>("plist");
         const QByteArray xml = PropertyList::xml(info);
         QTest::newRow("xml") << xml;
-        QTest::newRow("binary") << binaryForm(xml);
+        QTest::newRow("binary") << PropertyList::binary(info);
     }
 
     void readsXmlAndBinaryAlike()

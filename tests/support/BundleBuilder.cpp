@@ -2,7 +2,6 @@
 
 #include "platform/PropertyList.h"
 
-#include <plist/plist.h>
 
 #include <QFile>
 
@@ -82,7 +81,7 @@ QString BundleBuilder::build() const
     const QString bundle = m_tree.folder(m_relative + QStringLiteral("/Contents"));
     if (m_writeInfo) {
         m_tree.file(m_relative + QStringLiteral("/Contents/Info.plist"),
-                    m_binary ? binaryPropertyList(m_info) : PropertyList::xml(m_info));
+                    m_binary ? PropertyList::binary(m_info) : PropertyList::xml(m_info));
     }
     for (const QString &folder : m_folders)
         m_tree.folder(m_relative + QLatin1Char('/') + folder);
@@ -93,22 +92,4 @@ QString BundleBuilder::build() const
                                             | QFile::ExeOther);
     }
     return m_tree.path(m_relative);
-}
-
-QByteArray BundleBuilder::binaryPropertyList(const QVariantMap &dictionary)
-{
-    const QByteArray xml = PropertyList::xml(dictionary);
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    if (!root) {
-        std::fprintf(stderr, "BundleBuilder: cannot convert an Info.plist\n");
-        std::abort();
-    }
-    char *data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    const QByteArray result(data, qsizetype(length));
-    plist_to_bin_free(data);
-    plist_free(root);
-    return result;
 }

@@ -38,9 +38,6 @@ public:
     // Writes the bundle and returns its full path.
     QString build() const;
 
-    // The binary form of a dictionary of Info.plist values.
-    static QByteArray binaryPropertyList(const QVariantMap &dictionary);
-
 private:
     struct File {
         QString relative;

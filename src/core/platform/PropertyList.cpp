@@ -139,4 +139,15 @@ QByteArray xml(const QVariantMap &dictionary)
     return result;
 }
 
+QByteArray binary(const QVariantMap &dictionary)
+{
+    const Node root(toNode(dictionary));
+    char *data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &data, &length);
+    const QByteArray result(data, qsizetype(length));
+    plist_to_bin_free(data);
+    return result;
+}
+
 } // namespace PropertyList

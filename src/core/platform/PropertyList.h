@@ -13,7 +13,8 @@ namespace PropertyList {
 // The value of a property list in any format libplist reads; none when it does not read.
 std::optional<QVariant> parse(const QByteArray &data);
 
-// The XML form of a dictionary of texts and lists/dictionaries of texts.
+// The XML and the binary form of a dictionary of texts, Booleans and lists/dictionaries of them.
 QByteArray xml(const QVariantMap &dictionary);
+QByteArray binary(const QVariantMap &dictionary);
 
 } // namespace PropertyList

@@ -7,6 +7,8 @@ PropertyWatcher::PropertyWatcher(QObject *object) : m_object(object)
     const QMetaObject *meta = object->metaObject();
     for (int index = QObject::staticMetaObject.propertyCount(); index < meta->propertyCount(); ++index) {
         const QMetaProperty property = meta->property(index);
+        if (property.isConstant())
+            continue;
         Watched watched{property, property.read(object), nullptr};
         if (property.hasNotifySignal())
             watched.spy = std::make_unique<QSignalSpy>(object, property.notifySignal());

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-// Watches every property an object declares: between two checks, each property whose
+// Watches every changeable property an object declares: between two checks, each property whose
 // value changed must have emitted its notify signal.
 class PropertyWatcher {
 public:

@@ -1,10 +1,12 @@
 #include "ControllerHarness.h"
 #include "KorvaneTestMain.h"
+#include "ModelChangeLog.h"
 #include "PropertyWatcher.h"
 #include "BundleBuilder.h"
 #include "formatting/KorvaneFormatting.h"
 #include "scanning/AppScanner.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -86,6 +88,8 @@ private slots:
     void orphanGroupSelection();
     void revealFirstSelectedOrphan();
     void leftoversTabScansOnce();
+
+    void listModelsFollowTheController();
 };
 
 void KorvaneViewModelTest::cleanup()
@@ -806,6 +810,83 @@ void KorvaneViewModelTest::leftoversTabScansOnce()
     model.showAdvanced(AdvancedDestination::leftovers); // groups exist: no rescan
     QVERIFY(!model.isOrphanScanRunning());
     QCOMPARE(running.size(), 2);
+}
+
+void KorvaneViewModelTest::listModelsFollowTheController()
+{
+    ControllerHarness harness;
+    for (const char *name : {"Alpha", "Beta", "Gamma"})
+        harness.addApp(QString::fromLatin1(name), QStringLiteral("com.") + QString::fromLatin1(name));
+    harness.fixture.addLeftovers(QStringLiteral("com.Beta"), QStringLiteral("Beta"));
+    addOrphan(harness.fixture, QStringLiteral("com.gone.app"));
+    KorvaneViewModel &model = *harness.model;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester appsTester(model.filteredAppsModel(), mode);
+    QAbstractItemModelTester candidatesTester(model.candidatesModel(), mode);
+    QAbstractItemModelTester groupsTester(model.orphanGroupsModel(), mode);
+    ModelChangeLog apps(model.filteredAppsModel());
+    ModelChangeLog candidates(model.candidatesModel());
+    ModelChangeLog groups(model.orphanGroupsModel());
+    const auto sizeTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < model.filteredAppsModel()->rowCount(); ++row)
+            texts.append(model.filteredAppsModel()->index(row).data(AppListModel::SizeTextRole).toString());
+        return texts;
+    };
+
+    // The listing inserts the rows; each size then changes its own row.
+    model.startInventoryLoad();
+    QTRY_COMPARE(apps.entries.size(), 4);
+    QVERIFY(drainBackgroundWork());
+    QCOMPARE(apps.entries, (QStringList{"insert 0-2", "change 0-0", "change 1-1", "change 2-2"}));
+    QCOMPARE(model.filteredAppsModel()->rows(), model.filteredApps());
+    QVERIFY(!sizeTexts().contains(QStringLiteral("Calculating...")));
+
+    // The search removes and restores rows.
+    apps.entries.clear();
+    model.setSearchText(QStringLiteral("beta"));
+    model.setSearchText(QString());
+    QCOMPARE(apps.entries, (QStringList{"remove 2-2", "remove 0-0", "insert 0-0", "insert 2-2"}));
+    QCOMPARE(model.filteredAppsModel()->rows(), model.apps());
+
+    // A scan fills the candidates with the default selection; a toggle changes one row.
+    model.scan(model.apps().at(1));
+    QTRY_VERIFY(model.scanResult().has_value());
+    const QList<FileCandidate> found = model.scanResult()->candidates();
+    QVERIFY(found.size() > 1);
+    QCOMPARE(model.candidatesModel()->rows(), found);
+    for (int row = 0; row < found.size(); ++row) {
+        QCOMPARE(model.candidatesModel()->index(row).data(CandidateRows::SelectedRole).toBool(),
+                 model.selectedCandidateIDs().contains(found[row].id()));
+    }
+    const int last = int(found.size()) - 1;
+    candidates.entries.clear();
+    model.toggleSelection(found.last(), !model.selectedCandidateIDs().contains(found.last().id()));
+    QCOMPARE(candidates.entries, QStringList{QStringLiteral("change %1-%1").arg(last)});
+    QCOMPARE(model.candidatesModel()->index(last).data(CandidateRows::SelectedRole).toBool(),
+             model.selectedCandidateIDs().contains(found.last().id()));
+
+    // A new scan empties the list at once and its result fills it; leaving the result empties it.
+    candidates.entries.clear();
+    model.scan(model.apps().at(1));
+    QCOMPARE(candidates.entries.first(), QStringLiteral("remove 0-%1").arg(last));
+    QTRY_VERIFY(model.scanResult().has_value());
+    QVERIFY(!candidates.entries.contains(QStringLiteral("reset")));
+    QCOMPARE(model.candidatesModel()->rows(), model.scanResult()->candidates());
+    model.showDropMode();
+    QCOMPARE(model.candidatesModel()->rowCount(), 0);
+
+    // Orphan groups arrive as rows; selecting a group changes its row alone.
+    model.scanOrphans();
+    QTRY_VERIFY(!model.isOrphanScanRunning());
+    QCOMPARE(model.orphanGroupsModel()->rows(), model.orphanGroups());
+    QVERIFY(!model.orphanGroups().isEmpty());
+    groups.entries.clear();
+    model.toggleOrphanGroupSelection(model.orphanGroups().first(), true);
+    QCOMPARE(groups.entries, QStringList{QStringLiteral("change 0-0")});
+    QVERIFY(model.orphanGroupsModel()->index(0).data(OrphanGroupListModel::SelectedRole).toBool());
+    QVERIFY(!apps.entries.contains(QStringLiteral("reset")));
+    QVERIFY(!groups.entries.contains(QStringLiteral("reset")));
 }
 
 KORVANE_TEST_MAIN(KorvaneViewModelTest)

@@ -3,6 +3,7 @@
 #include "formatting/KorvaneFormatting.h"
 #include "homebrew/HomebrewService.h"
 #include "permissions/FullDiskAccessChecking.h"
+#include "platform/FileManager.h"
 #include "platform/CancellationError.h"
 #include "platform/FileRevealing.h"
 #include "platform/PlatformError.h"
@@ -124,6 +125,11 @@ QUrl appURLFromDrop(const QUrl &url)
     return url;
 }
 
+QString homePath()
+{
+    return FileManager::defaultManager()->homeDirectoryForCurrentUser();
+}
+
 } // namespace
 
 KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
@@ -151,6 +157,9 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_fullDiskAccessChecker(std::move(fullDiskAccessChecker))
     , m_adminRecoveryApplicationsDirectory(std::move(adminRecoveryApplicationsDirectory))
     , m_fileRevealer(std::move(fileRevealer))
+    , m_filteredAppsModel(new AppListModel(this))
+    , m_candidatesModel(new CandidateListModel(homePath(), this))
+    , m_orphanGroupsModel(new OrphanGroupListModel(homePath(), this))
 {
 }
 
@@ -195,7 +204,13 @@ void KorvaneViewModel::setAdvancedDestination(const std::optional<AdvancedDestin
 void KorvaneViewModel::setApps(const QList<AppRecord> &apps)
 {
     if (assign(m_apps, apps, &KorvaneViewModel::appsChanged))
-        emit filteredAppsChanged();
+        updateFilteredApps();
+}
+
+void KorvaneViewModel::updateFilteredApps()
+{
+    m_filteredAppsModel->replaceRows(filteredApps());
+    emit filteredAppsChanged();
 }
 
 void KorvaneViewModel::setSelectedApp(const std::optional<AppRecord> &app)
@@ -206,12 +221,13 @@ void KorvaneViewModel::setSelectedApp(const std::optional<AppRecord> &app)
 void KorvaneViewModel::setSearchText(const QString &text)
 {
     if (assign(m_searchText, text, &KorvaneViewModel::searchTextChanged))
-        emit filteredAppsChanged();
+        updateFilteredApps();
 }
 
 void KorvaneViewModel::setScanResult(const std::optional<ScanResult> &result)
 {
     if (assign(m_scanResult, result, &KorvaneViewModel::scanResultChanged)) {
+        m_candidatesModel->replaceRows(result ? result->candidates() : QList<FileCandidate>());
         emit candidateSelectionChanged();
         emit resultSummaryChanged();
     }
@@ -219,14 +235,18 @@ void KorvaneViewModel::setScanResult(const std::optional<ScanResult> &result)
 
 void KorvaneViewModel::setSelectedCandidateIDs(const QSet<QString> &ids)
 {
-    if (assign(m_selectedCandidateIDs, ids, &KorvaneViewModel::selectedCandidateIDsChanged))
+    if (assign(m_selectedCandidateIDs, ids, &KorvaneViewModel::selectedCandidateIDsChanged)) {
+        m_candidatesModel->setSelectedIDs(ids);
         emit candidateSelectionChanged();
+    }
 }
 
 void KorvaneViewModel::setSelectedOrphanCandidateIDs(const QSet<QString> &ids)
 {
-    if (assign(m_selectedOrphanCandidateIDs, ids, &KorvaneViewModel::selectedOrphanCandidateIDsChanged))
+    if (assign(m_selectedOrphanCandidateIDs, ids, &KorvaneViewModel::selectedOrphanCandidateIDsChanged)) {
+        m_orphanGroupsModel->setSelectedIDs(ids);
         emit orphanSelectionChanged();
+    }
 }
 
 void KorvaneViewModel::setLastCleanupSession(const std::optional<CleanupSession> &session)
@@ -242,6 +262,7 @@ void KorvaneViewModel::setSettings(const KorvaneSettings &settings)
 void KorvaneViewModel::setOrphanGroups(const QList<OrphanGroup> &groups)
 {
     if (assign(m_orphanGroups, groups, &KorvaneViewModel::orphanGroupsChanged)) {
+        m_orphanGroupsModel->replaceRows(groups);
         emit orphanSelectionChanged();
         emit orphanScanSummaryTextChanged();
     }

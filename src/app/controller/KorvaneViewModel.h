@@ -1,9 +1,12 @@
 #pragma once
 
 #include "controller/AdvancedDestination.h"
+#include "controller/AppListModel.h"
 #include "controller/BackgroundTask.h"
 #include "controller/CancellationToken.h"
+#include "controller/CandidateListModel.h"
 #include "controller/KorvaneMode.h"
+#include "controller/OrphanGroupListModel.h"
 #include "model/CleanupSession.h"
 #include "model/HomebrewZapPlan.h"
 #include "model/KorvaneSettings.h"
@@ -93,6 +96,11 @@ class KorvaneViewModel : public QObject {
     Q_PROPERTY(QString orphanScanSummaryText READ orphanScanSummaryText
                NOTIFY orphanScanSummaryTextChanged)
 
+    // The lists the views show, as models updated row by row.
+    Q_PROPERTY(AppListModel *filteredAppsModel READ filteredAppsModel CONSTANT)
+    Q_PROPERTY(CandidateListModel *candidatesModel READ candidatesModel CONSTANT)
+    Q_PROPERTY(OrphanGroupListModel *orphanGroupsModel READ orphanGroupsModel CONSTANT)
+
 public:
     // Builds the controller over its collaborators; nothing is read or started yet.
     KorvaneViewModel(std::shared_ptr<AppInventory> inventory, std::shared_ptr<AppScanner> scanner,
@@ -155,6 +163,10 @@ public:
     QString orphanSelectionSummary() const;
     QString orphanScanSummaryText() const;
 
+    AppListModel *filteredAppsModel() const { return m_filteredAppsModel; }
+    CandidateListModel *candidatesModel() const { return m_candidatesModel; }
+    OrphanGroupListModel *orphanGroupsModel() const { return m_orphanGroupsModel; }
+
     // Lists the installed applications again, then fills in their sizes one by one.
     Q_INVOKABLE void startInventoryLoad();
 
@@ -214,6 +226,7 @@ private:
 
     void setMode(KorvaneMode mode);
     void setApps(const QList<AppRecord> &apps);
+    void updateFilteredApps();
     void setScanResult(const std::optional<ScanResult> &result);
     void setLastCleanupSession(const std::optional<CleanupSession> &session);
     void setOrphanGroups(const QList<OrphanGroup> &groups);
@@ -283,6 +296,11 @@ private:
     const std::shared_ptr<FullDiskAccessChecking> m_fullDiskAccessChecker;
     const QUrl m_adminRecoveryApplicationsDirectory;
     const std::shared_ptr<FileRevealing> m_fileRevealer;
+
+    // List models, children of the controller.
+    AppListModel *const m_filteredAppsModel;
+    CandidateListModel *const m_candidatesModel;
+    OrphanGroupListModel *const m_orphanGroupsModel;
 
     // Run state.
     std::optional<BackgroundTask> m_inventoryTask;

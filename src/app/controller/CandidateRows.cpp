@@ -1,0 +1,100 @@
+#include "controller/CandidateRows.h"
+
+#include "formatting/KorvaneFormatting.h"
+#include "model/RawValue.h"
+
+namespace {
+
+QString lastPathComponent(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+}
+
+QString displayName(const QString &path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && name.mid(dot + 1) == QLatin1String("app"))
+        return name.left(dot);
+    return name;
+}
+
+QString abbreviated(QString path, const QString &homePath)
+{
+    // An empty home would put "~" between every character.
+    if (!homePath.isEmpty())
+        path.replace(homePath, QStringLiteral("~"));
+    return path;
+}
+
+} // namespace
+
+namespace CandidateRows {
+
+QHash<int, QByteArray> roleNames()
+{
+    return {{IdRole, "candidateId"},
+            {NameRole, "name"},
+            {FileNameRole, "fileName"},
+            {PathRole, "path"},
+            {AbbreviatedPathRole, "abbreviatedPath"},
+            {SizeBytesRole, "sizeBytes"},
+            {SizeTextRole, "sizeText"},
+            {CategoryRole, "category"},
+            {ConfidenceRole, "confidence"},
+            {ReasonRole, "reason"},
+            {HelpTextRole, "helpText"},
+            {BlockedRole, "blocked"},
+            {ReviewRole, "review"},
+            {SelectedRole, "selected"}};
+}
+
+QVariant data(const FileCandidate &candidate, int role, bool isSelected, const QString &homePath)
+{
+    const QString path = candidate.url().path();
+    switch (role) {
+    case IdRole:
+        return candidate.id();
+    case Qt::DisplayRole:
+    case NameRole:
+        return displayName(path);
+    case FileNameRole:
+        return lastPathComponent(path);
+    case PathRole:
+        return path;
+    case AbbreviatedPathRole:
+        return abbreviated(path, homePath);
+    case SizeBytesRole:
+        return candidate.sizeBytes();
+    case SizeTextRole:
+        return KorvaneFormatting::bytes(candidate.sizeBytes());
+    case CategoryRole:
+        return rawValue(candidate.category());
+    case ConfidenceRole:
+        return rawValue(candidate.confidence());
+    case ReasonRole:
+        return candidate.evidence().reason();
+    case HelpTextRole:
+        return rawValue(candidate.category()) + QStringLiteral(" \u00b7 ") + rawValue(candidate.confidence()) +
+               QLatin1Char('\n') + candidate.evidence().reason() + QLatin1Char('\n') + path;
+    case BlockedRole:
+        return candidate.isBlocked();
+    case ReviewRole:
+        return candidate.requiresReview();
+    case SelectedRole:
+        return isSelected;
+    default:
+        return {};
+    }
+}
+
+QVariantMap fields(const FileCandidate &candidate, bool isSelected, const QString &homePath)
+{
+    QVariantMap map;
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto role = names.cbegin(); role != names.cend(); ++role)
+        map.insert(QString::fromLatin1(role.value()), data(candidate, role.key(), isSelected, homePath));
+    return map;
+}
+
+} // namespace CandidateRows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailingFileManager.h"
 #include "ForwardingFileManager.h"
 #include "cleanup/AdminTrashProviding.h"
 #include "LibraryFixture.h"
@@ -7,6 +8,8 @@
 #include "homebrew/CommandRunning.h"
 #include "permissions/FullDiskAccessChecking.h"
 #include "platform/FileRevealing.h"
+#include "platform/PlatformError.h"
+#include "platform/UrlOpening.h"
 #include "scanning/AppInventory.h"
 #include "smartdelete/SmartDeleteServiceManaging.h"
 
@@ -62,16 +65,38 @@ public:
     }
 };
 
-class FakeFullDiskAccessChecker : public FullDiskAccessChecking {
+class FakeUrlOpener : public UrlOpening {
 public:
-    FullDiskAccessStatus status() override { return FullDiskAccessStatus::likelyGranted; }
+    QList<QUrl> opened;
+    void openURL(const QUrl &url) override { opened.append(url); }
 };
 
+class FakeFullDiskAccessChecker : public FullDiskAccessChecking {
+public:
+    FullDiskAccessStatus answer = FullDiskAccessStatus::likelyGranted;
+    int probes = 0;
+    FullDiskAccessStatus status() override
+    {
+        ++probes;
+        return answer;
+    }
+};
+
+// The helper's login item: reports `current`; registering and unregistering either throw
+// the error set for them or move `current` to the status set for afterwards.
 class FakeSmartDeleteService : public SmartDeleteServiceManaging {
 public:
-    SmartDeleteServiceStatus status() const override { return SmartDeleteServiceStatus::notRegistered; }
-    void registerService() override {}
-    void unregisterService() override {}
+    SmartDeleteServiceStatus current = SmartDeleteServiceStatus::notRegistered;
+    std::optional<SmartDeleteServiceStatus> afterRegister;
+    std::optional<SmartDeleteServiceStatus> afterUnregister;
+    std::optional<PlatformError> registerError;
+    std::optional<PlatformError> unregisterError;
+    int registrations = 0;
+    int unregistrations = 0;
+
+    SmartDeleteServiceStatus status() const override { return current; }
+    void registerService() override;
+    void unregisterService() override;
 };
 
 // A controller over a real inventory and scanner on a temporary macOS-shaped tree, with
@@ -86,11 +111,19 @@ public:
     // Applications/<name>.app; without an identifier its Info.plist has none.
     QString addApp(const QString &name, const std::optional<QString> &identifier);
     AppRecord record(const QString &bundlePath) const;
+    // "Library/Application Support/Korvane" in the fixture home.
+    QString supportPath() const;
 
     LibraryFixture fixture;
     std::shared_ptr<ControlledFileManager> files = std::make_shared<ControlledFileManager>();
     std::shared_ptr<FakeCommandRunner> brew = std::make_shared<FakeCommandRunner>();
     std::shared_ptr<FakeFileRevealer> revealer = std::make_shared<FakeFileRevealer>();
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeSmartDeleteService> smartDelete = std::make_shared<FakeSmartDeleteService>();
+    std::shared_ptr<FakeFullDiskAccessChecker> fullDiskAccess = std::make_shared<FakeFullDiskAccessChecker>();
+    // Under the settings, history and event stores, whose files lie in the fixture home's
+    // support folder; refusing writes there makes their saves fail.
+    std::shared_ptr<FailingFileManager> storeFiles = std::make_shared<FailingFileManager>();
     std::shared_ptr<AppInventory> inventory;
     std::unique_ptr<KorvaneViewModel> model;
 };

@@ -1,13 +1,18 @@
 #include "ControllerHarness.h"
 
 #include "BundleBuilder.h"
+#include "cleanup/AdministratorMoveTrashProvider.h"
 #include "cleanup/CleanupService.h"
+#include "cleanup/FinderTrashProvider.h"
+#include "cleanup/PrivilegedTrashMover.h"
+#include "platform/Authorization.h"
 #include "homebrew/HomebrewService.h"
 #include "scanning/AppScanner.h"
 #include "smartdelete/SmartDeleteEventStore.h"
 #include "store/HistoryStore.h"
 #include "store/SettingsStore.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +59,36 @@ void ControlledFileManager::walkDirectory(const QString &path, const WalkVisitor
     });
 }
 
+AdministratorTrashMoverFactory FakeAdministratorMover::factory()
+{
+    return [this] {
+        return AdministratorTrashMover([this](const QList<AdministratorTrashMove> &moves) {
+            if (cancelPrompt)
+                throw PrivilegedTrashMover::authorizationError(Authorization::errCanceled,
+                                                               QStringLiteral("Administrator approval failed."));
+            for (const AdministratorTrashMove &move : moves)
+                FileManager::defaultManager()->moveItem(FileCandidate::standardizedPath(move.sourceURL),
+                                                        FileCandidate::standardizedPath(move.destinationURL));
+            return PrivilegedTrashMover::movesFromReply(moves, {});
+        });
+    };
+}
+
+CleanupSession RecordingAdminTrashProvider::moveAppBundlesToTrash(const AppRecord &app,
+                                                                  const QList<FileCandidate> &candidates)
+{
+    const CleanupSession session = m_provider->moveAppBundlesToTrash(app, candidates);
+    std::lock_guard guard(m_lock);
+    m_sessions.append(session);
+    return session;
+}
+
+QList<CleanupSession> RecordingAdminTrashProvider::sessions() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessions;
+}
+
 QString FakeCommandRunner::run(const QUrl &, const QStringList &, std::optional<double> timeoutSeconds)
 {
     std::lock_guard guard(m_lock);
@@ -87,14 +122,21 @@ void FakeSmartDeleteService::unregisterService()
 ControllerHarness::ControllerHarness()
 {
     storeFiles->home = fixture.homePath();
+    historyFiles->home = fixture.homePath();
     inventory = std::make_shared<AppInventory>(
         files, QList<QUrl>{QUrl::fromLocalFile(fixture.applicationsPath())});
     auto scanner = std::make_shared<AppScanner>(files, fixture.homeURL(), fixture.globalLibraryURL(),
                                                 fixture.receiptsURL());
+    auto defaultFiles = FileManager::defaultManager();
+    adminTrashProvider = std::make_shared<RecordingAdminTrashProvider>(std::make_shared<AdministratorMoveTrashProvider>(
+        defaultFiles, QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")),
+        QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/.Trash/")),
+        QList<QUrl>{QUrl::fromLocalFile(fixture.userLibraryPath() + QStringLiteral("/"))}, adminMover.factory()));
     model = std::make_unique<KorvaneViewModel>(
-        inventory, scanner, std::make_shared<CleanupService>(FileManager::defaultManager()),
-        std::make_shared<FakeAdminTrashProvider>(), std::make_shared<HistoryStore>(storeFiles),
-        std::make_shared<SettingsStore>(storeFiles),
+        inventory, scanner,
+        std::make_shared<CleanupService>(cleanupFiles, nullptr,
+                                         std::make_shared<FinderTrashProvider>(defaultFiles, 8)),
+        adminTrashProvider, std::make_shared<HistoryStore>(historyFiles), std::make_shared<SettingsStore>(storeFiles),
         std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew), smartDelete,
         std::make_shared<SmartDeleteEventStore>(storeFiles), fullDiskAccess,
         QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")), revealer, urlOpener);

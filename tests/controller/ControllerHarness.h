@@ -3,6 +3,7 @@
 #include "FailingFileManager.h"
 #include "ForwardingFileManager.h"
 #include "cleanup/AdminTrashProviding.h"
+#include "cleanup/AdministratorTrashMove.h"
 #include "LibraryFixture.h"
 #include "controller/KorvaneViewModel.h"
 #include "homebrew/CommandRunning.h"
@@ -55,14 +56,30 @@ public:
     void revealInFileViewer(const QList<QUrl> &urls) override { revealed.append(urls); }
 };
 
-// Cleanup runs are not started by these tests; an administrator move answers an empty session.
-class FakeAdminTrashProvider : public AdminTrashProviding {
+// The privileged tool's stand-in under the real administrator move: moves every item to
+// its planned place in the Trash, as the tool does, or fails as a dismissed administrator
+// prompt does.
+class FakeAdministratorMover {
 public:
-    CleanupSession moveAppBundlesToTrash(const AppRecord &app, const QList<FileCandidate> &) override
+    std::atomic<bool> cancelPrompt = false;
+
+    AdministratorTrashMoverFactory factory();
+};
+
+// The administrator move as the controller sees it, keeping every session it returned.
+class RecordingAdminTrashProvider : public AdminTrashProviding {
+public:
+    explicit RecordingAdminTrashProvider(std::shared_ptr<AdminTrashProviding> provider)
+        : m_provider(std::move(provider))
     {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        return CleanupSession(QUuid::createUuid(), app, now, now, {});
     }
+    CleanupSession moveAppBundlesToTrash(const AppRecord &app, const QList<FileCandidate> &candidates) override;
+    QList<CleanupSession> sessions() const;
+
+private:
+    std::shared_ptr<AdminTrashProviding> m_provider;
+    mutable std::mutex m_lock;
+    QList<CleanupSession> m_sessions;
 };
 
 class FakeUrlOpener : public UrlOpening {
@@ -118,10 +135,17 @@ public:
     std::shared_ptr<ControlledFileManager> files = std::make_shared<ControlledFileManager>();
     std::shared_ptr<FakeCommandRunner> brew = std::make_shared<FakeCommandRunner>();
     std::shared_ptr<FakeFileRevealer> revealer = std::make_shared<FakeFileRevealer>();
+    // Under the cleanup service's direct pass (its own trash operation) and under the
+    // history store: refusals make a move or a history write fail. The Finder run and the
+    // administrator move use the real file manager.
+    std::shared_ptr<FailingFileManager> cleanupFiles = std::make_shared<FailingFileManager>();
+    std::shared_ptr<FailingFileManager> historyFiles = std::make_shared<FailingFileManager>();
+    FakeAdministratorMover adminMover;
+    std::shared_ptr<RecordingAdminTrashProvider> adminTrashProvider; // the real one over adminMover
     std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
     std::shared_ptr<FakeSmartDeleteService> smartDelete = std::make_shared<FakeSmartDeleteService>();
     std::shared_ptr<FakeFullDiskAccessChecker> fullDiskAccess = std::make_shared<FakeFullDiskAccessChecker>();
-    // Under the settings, history and event stores, whose files lie in the fixture home's
+    // Under the settings and event stores, whose files lie in the fixture home's
     // support folder; refusing writes there makes their saves fail.
     std::shared_ptr<FailingFileManager> storeFiles = std::make_shared<FailingFileManager>();
     std::shared_ptr<AppInventory> inventory;

@@ -179,6 +179,8 @@ KorvaneViewModel::~KorvaneViewModel()
         m_orphanScanCancellationToken->cancel();
     if (m_orphanScanTask)
         m_orphanScanTask->cancel();
+    if (m_cleanupTask)
+        m_cleanupTask->cancel();
 }
 
 // Published state.

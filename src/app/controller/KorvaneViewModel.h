@@ -28,6 +28,7 @@
 
 class AdminTrashProviding;
 class AppInventory;
+class CleanupRunMode;
 class AppScanner;
 class CleanupService;
 class FileRevealing;
@@ -190,6 +191,15 @@ public:
     Q_INVOKABLE void toggleOrphanGroupSelection(const OrphanGroup &group, bool isSelected);
     Q_INVOKABLE void revealFirstSelectedOrphan();
 
+    // Cleanup runs and recovery: one run moves the selection through the direct pass and,
+    // for application bundles left under the administrator-recovery folder, the
+    // administrator move; its merged session is published and recorded once.
+    Q_INVOKABLE void moveSelectedToTrash();
+    Q_INVOKABLE void moveSelectedOrphansToTrash();
+    Q_INVOKABLE void retryFailedCleanup();
+    Q_INVOKABLE void moveFailedItemsWithFinder();
+    Q_INVOKABLE void revealFirstCleanupIssue();
+
 signals:
     void modeChanged();
     void advancedDestinationChanged();
@@ -260,6 +270,20 @@ private:
     void finishCancelledOrphanScan(const QUuid &scanID);
     void finishFailedOrphanScan(const QUuid &scanID, const QString &errorDescription);
 
+    // Cleanup runs and recovery.
+    void setIsCleanupRunning(bool running);
+    void setCleanupStatusText(const QString &text);
+    void startInitialCleanup(const AppRecord &app, const QList<FileCandidate> &candidates);
+    void startCleanup(const AppRecord &app, const QList<FileCandidate> &candidates, const CleanupRunMode &mode,
+                      bool replacingActiveCleanup);
+    void finishCleanup(const QUuid &cleanupID, const CleanupSession &session, const CleanupRunMode &mode);
+    void finalizeCleanup(const CleanupSession &session);
+    // Writes the session into the history file, replacing a stored session of the same
+    // identity in place; false (with the failure on the status line) when the write fails.
+    bool recordInHistory(const CleanupSession &session);
+    static CleanupSession mergedCleanupSession(const CleanupSession &base, const CleanupSession &followUp);
+    void pruneResolvedOrphans(const CleanupSession &session);
+
     // Published state.
     KorvaneMode m_mode = KorvaneMode::drop;
     std::optional<AdvancedDestination> m_advancedDestination;
@@ -314,6 +338,10 @@ private:
     std::optional<BackgroundTask> m_orphanScanTask;
     std::optional<QUuid> m_activeOrphanScanID;
     std::shared_ptr<CancellationToken> m_orphanScanCancellationToken;
+
+    // Run state of the cleanup runs: the pass whose result will be used.
+    std::optional<BackgroundTask> m_cleanupTask;
+    std::optional<QUuid> m_activeCleanupID;
 
     // Start-up, settings, Smart Delete control and permissions (KorvaneViewModelSettings.cpp).
 public:

@@ -1,0 +1,9 @@
+#include "DesktopUrlOpener.h"
+
+#include <QDesktopServices>
+
+void DesktopUrlOpener::openURL(const QUrl &url)
+{
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}

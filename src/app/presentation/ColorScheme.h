@@ -1,0 +1,4 @@
+#pragma once
+
+// The desktop's light or dark appearance.
+enum class ColorScheme { light, dark };

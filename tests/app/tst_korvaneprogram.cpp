@@ -1,6 +1,8 @@
+#include "BundleBuilder.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
 #include "platform/Bundle.h"
+#include "smartdelete/SmartDeleteEventStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,9 +48,11 @@ private slots:
     void bundleDescribesTheProgram();
     void iconIsAValidIcns();
     void secondStartHandsOverAndTheFirstEndsCleanly();
+    void controllerTakesThePendingSmartDeleteEvent();
 
 private:
     QString socketPath() const;
+    QString pendingEventPath() const;
     void start(QProcess &process, const QStringList &arguments);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -62,7 +66,7 @@ void KorvaneProgramTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_tree = std::make_unique<TreeBuilder>(m_dir->path());
-    m_tree->folder(QStringLiteral("home/Applications"));
+    BundleBuilder(*m_tree, QStringLiteral("home/Applications/Foo.app")).name("Foo").identifier("com.fixture.Foo").build();
     m_tree->folder(QStringLiteral("run"));
     QFile::setPermissions(m_tree->path(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -84,6 +88,11 @@ void KorvaneProgramTest::cleanup()
 QString KorvaneProgramTest::socketPath() const
 {
     return m_tree->path(QStringLiteral("run/com.korvane.Korvane.%1").arg(::getuid()));
+}
+
+QString KorvaneProgramTest::pendingEventPath() const
+{
+    return m_tree->path(QStringLiteral("home/Library/Application Support/Korvane/smart-delete-event.json"));
 }
 
 void KorvaneProgramTest::start(QProcess &process, const QStringList &arguments)
@@ -130,12 +139,13 @@ void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()
     start(m_first, {});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
 
-    // The second start exits 0 only once the first has taken its URL.
-    const QString dropped = m_tree->folder(QStringLiteral("home/Applications/Tool.app"));
-    start(m_second, {dropped});
+    // The second start exits 0 only once the first has taken its URL, which its controller
+    // then scans.
+    start(m_second, {m_tree->path(QStringLiteral("home/Applications/Foo.app"))});
     QVERIFY(m_second.waitForFinished(10000));
     QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_second.exitCode(), 0);
+    QTest::qWait(500);
     QCOMPARE(m_first.state(), QProcess::Running);
 
     ::kill(pid_t(m_first.processId()), SIGTERM);
@@ -149,6 +159,28 @@ void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()
     start(m_first, {});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
     QCOMPARE(m_first.state(), QProcess::Running);
+}
+
+// The controller is built at start: the window's first showing consumes the event the
+// Smart Delete helper left, and the program still ends cleanly.
+void KorvaneProgramTest::controllerTakesThePendingSmartDeleteEvent()
+{
+    const QString trashed = BundleBuilder(*m_tree, QStringLiteral("home/.Trash/Tool.app")).name("Tool").build();
+    SmartDeleteEventStore store(FileManager::defaultManager(),
+                                QUrl::fromLocalFile(QFileInfo(pendingEventPath()).path()));
+    QVERIFY(store.savePendingEventIfNew(SmartDeleteEvent(QUuid::createUuid(), QUrl::fromLocalFile(trashed),
+                                                         std::nullopt, std::nullopt,
+                                                         QDateTime::currentDateTimeUtc())));
+    QVERIFY(QFileInfo::exists(pendingEventPath()));
+
+    start(m_first, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pendingEventPath()), 10000);
+    QCOMPARE(m_first.state(), QProcess::Running);
+
+    ::kill(pid_t(m_first.processId()), SIGTERM);
+    QVERIFY(m_first.waitForFinished(10000));
+    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_first.exitCode(), 0);
 }
 
 KORVANE_TEST_MAIN(KorvaneProgramTest)

@@ -103,8 +103,26 @@ QList<std::optional<double>> FakeCommandRunner::timeouts() const
     return m_timeouts;
 }
 
+void FakeSmartDeleteService::registerService()
+{
+    ++registrations;
+    if (registerError)
+        throw *registerError;
+    current = afterRegister.value_or(current);
+}
+
+void FakeSmartDeleteService::unregisterService()
+{
+    ++unregistrations;
+    if (unregisterError)
+        throw *unregisterError;
+    current = afterUnregister.value_or(current);
+}
+
 ControllerHarness::ControllerHarness()
 {
+    storeFiles->home = fixture.homePath();
+    historyFiles->home = fixture.homePath();
     inventory = std::make_shared<AppInventory>(
         files, QList<QUrl>{QUrl::fromLocalFile(fixture.applicationsPath())});
     auto scanner = std::make_shared<AppScanner>(files, fixture.homeURL(), fixture.globalLibraryURL(),
@@ -118,12 +136,10 @@ ControllerHarness::ControllerHarness()
         inventory, scanner,
         std::make_shared<CleanupService>(cleanupFiles, nullptr,
                                          std::make_shared<FinderTrashProvider>(defaultFiles, 8)),
-        adminTrashProvider, std::make_shared<HistoryStore>(historyFiles),
-        std::make_shared<SettingsStore>(defaultFiles),
-        std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew),
-        std::make_shared<FakeSmartDeleteService>(), std::make_shared<SmartDeleteEventStore>(defaultFiles),
-        std::make_shared<FakeFullDiskAccessChecker>(),
-        QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")), revealer);
+        adminTrashProvider, std::make_shared<HistoryStore>(historyFiles), std::make_shared<SettingsStore>(storeFiles),
+        std::make_shared<HomebrewService>(std::make_shared<BrewFileManager>(), brew), smartDelete,
+        std::make_shared<SmartDeleteEventStore>(storeFiles), fullDiskAccess,
+        QUrl::fromLocalFile(fixture.applicationsPath() + QStringLiteral("/")), revealer, urlOpener);
 }
 
 ControllerHarness::~ControllerHarness()
@@ -141,6 +157,11 @@ QString ControllerHarness::addApp(const QString &name, const std::optional<QStri
     // Some content, so the enrichment measures more than the floor.
     bundle.resource(QStringLiteral("payload.bin"), QByteArray(20000, 'x'));
     return bundle.build();
+}
+
+QString ControllerHarness::supportPath() const
+{
+    return fixture.homePath() + QStringLiteral("/Library/Application Support/Korvane");
 }
 
 AppRecord ControllerHarness::record(const QString &bundlePath) const

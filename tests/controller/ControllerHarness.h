@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ForwardingFileManager.h"
 #include "FailingFileManager.h"
+#include "ForwardingFileManager.h"
 #include "cleanup/AdminTrashProviding.h"
 #include "cleanup/AdministratorTrashMove.h"
 #include "LibraryFixture.h"
@@ -9,6 +9,8 @@
 #include "homebrew/CommandRunning.h"
 #include "permissions/FullDiskAccessChecking.h"
 #include "platform/FileRevealing.h"
+#include "platform/PlatformError.h"
+#include "platform/UrlOpening.h"
 #include "scanning/AppInventory.h"
 #include "smartdelete/SmartDeleteServiceManaging.h"
 
@@ -80,16 +82,38 @@ private:
     QList<CleanupSession> m_sessions;
 };
 
-class FakeFullDiskAccessChecker : public FullDiskAccessChecking {
+class FakeUrlOpener : public UrlOpening {
 public:
-    FullDiskAccessStatus status() override { return FullDiskAccessStatus::likelyGranted; }
+    QList<QUrl> opened;
+    void openURL(const QUrl &url) override { opened.append(url); }
 };
 
+class FakeFullDiskAccessChecker : public FullDiskAccessChecking {
+public:
+    FullDiskAccessStatus answer = FullDiskAccessStatus::likelyGranted;
+    int probes = 0;
+    FullDiskAccessStatus status() override
+    {
+        ++probes;
+        return answer;
+    }
+};
+
+// The helper's login item: reports `current`; registering and unregistering either throw
+// the error set for them or move `current` to the status set for afterwards.
 class FakeSmartDeleteService : public SmartDeleteServiceManaging {
 public:
-    SmartDeleteServiceStatus status() const override { return SmartDeleteServiceStatus::notRegistered; }
-    void registerService() override {}
-    void unregisterService() override {}
+    SmartDeleteServiceStatus current = SmartDeleteServiceStatus::notRegistered;
+    std::optional<SmartDeleteServiceStatus> afterRegister;
+    std::optional<SmartDeleteServiceStatus> afterUnregister;
+    std::optional<PlatformError> registerError;
+    std::optional<PlatformError> unregisterError;
+    int registrations = 0;
+    int unregistrations = 0;
+
+    SmartDeleteServiceStatus status() const override { return current; }
+    void registerService() override;
+    void unregisterService() override;
 };
 
 // A controller over a real inventory and scanner on a temporary macOS-shaped tree, with
@@ -104,6 +128,8 @@ public:
     // Applications/<name>.app; without an identifier its Info.plist has none.
     QString addApp(const QString &name, const std::optional<QString> &identifier);
     AppRecord record(const QString &bundlePath) const;
+    // "Library/Application Support/Korvane" in the fixture home.
+    QString supportPath() const;
 
     LibraryFixture fixture;
     std::shared_ptr<ControlledFileManager> files = std::make_shared<ControlledFileManager>();
@@ -116,6 +142,12 @@ public:
     std::shared_ptr<FailingFileManager> historyFiles = std::make_shared<FailingFileManager>();
     FakeAdministratorMover adminMover;
     std::shared_ptr<RecordingAdminTrashProvider> adminTrashProvider; // the real one over adminMover
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeSmartDeleteService> smartDelete = std::make_shared<FakeSmartDeleteService>();
+    std::shared_ptr<FakeFullDiskAccessChecker> fullDiskAccess = std::make_shared<FakeFullDiskAccessChecker>();
+    // Under the settings and event stores, whose files lie in the fixture home's
+    // support folder; refusing writes there makes their saves fail.
+    std::shared_ptr<FailingFileManager> storeFiles = std::make_shared<FailingFileManager>();
     std::shared_ptr<AppInventory> inventory;
     std::unique_ptr<KorvaneViewModel> model;
 };

@@ -493,6 +493,8 @@ void KorvaneViewModelTest::droppedURLs_data()
     QTest::newRow("Info.plist inside") << "/Notes.app/Contents/Info.plist" << true;
     QTest::newRow("executable inside") << "/Notes.app/Contents/MacOS/Notes" << true;
     QTest::newRow("capital extension") << "/Shout.APP" << false;
+    QTest::newRow("missing bundle") << "/Gone.app" << false;
+    QTest::newRow("inside a missing bundle") << "/Gone.app/Contents/Info.plist" << false;
     QTest::newRow("document") << "" << false;
 }
 

@@ -143,7 +143,8 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
                                    std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
                                    std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
                                    QUrl adminRecoveryApplicationsDirectory,
-                                   std::shared_ptr<FileRevealing> fileRevealer, QObject *parent)
+                                   std::shared_ptr<FileRevealing> fileRevealer,
+                                   std::shared_ptr<UrlOpening> urlOpener, QObject *parent)
     : QObject(parent)
     , m_inventory(std::move(inventory))
     , m_scanner(std::move(scanner))
@@ -157,6 +158,7 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_fullDiskAccessChecker(std::move(fullDiskAccessChecker))
     , m_adminRecoveryApplicationsDirectory(std::move(adminRecoveryApplicationsDirectory))
     , m_fileRevealer(std::move(fileRevealer))
+    , m_urlOpener(std::move(urlOpener))
     , m_filteredAppsModel(new AppListModel(this))
     , m_candidatesModel(new CandidateListModel(homePath(), this))
     , m_orphanGroupsModel(new OrphanGroupListModel(homePath(), this))
@@ -635,9 +637,13 @@ void KorvaneViewModel::finishFailedScan(const QUuid &scanID, const AppRecord &ap
 
 void KorvaneViewModel::handleDroppedURL(const QUrl &url)
 {
-    // Only local files can name a bundle to scan.
+    // Only an existing local bundle can be scanned; one gone since (a Smart Delete event's
+    // bundle emptied from the Trash) has no record.
+    const QUrl appURL = appURLFromDrop(url);
     const std::optional<AppRecord> record =
-        url.isLocalFile() ? m_inventory->record(appURLFromDrop(url), false) : std::nullopt;
+        url.isLocalFile() && FileManager::defaultManager()->fileExists(appURL.toLocalFile())
+            ? m_inventory->record(appURL, false)
+            : std::nullopt;
     if (!record) {
         setStatusMessage(QStringLiteral("Drop a .app bundle to scan it."));
         return;

@@ -38,6 +38,7 @@ class HomebrewService;
 class SettingsStore;
 class SmartDeleteEventStore;
 class SmartDeleteServiceManaging;
+class UrlOpening;
 
 // The controller of the main window and the settings window: every piece of user-interface
 // state, published as notified properties, and every long operation, run on background
@@ -114,7 +115,8 @@ public:
                      std::shared_ptr<SmartDeleteEventStore> smartDeleteEventStore,
                      std::shared_ptr<FullDiskAccessChecking> fullDiskAccessChecker,
                      QUrl adminRecoveryApplicationsDirectory,
-                     std::shared_ptr<FileRevealing> fileRevealer, QObject *parent = nullptr);
+                     std::shared_ptr<FileRevealing> fileRevealer,
+                     std::shared_ptr<UrlOpening> urlOpener, QObject *parent = nullptr);
     // Cancels every running task; their results are then dropped.
     ~KorvaneViewModel() override;
 
@@ -320,6 +322,7 @@ private:
     const std::shared_ptr<FullDiskAccessChecking> m_fullDiskAccessChecker;
     const QUrl m_adminRecoveryApplicationsDirectory;
     const std::shared_ptr<FileRevealing> m_fileRevealer;
+    const std::shared_ptr<UrlOpening> m_urlOpener;
 
     // List models, children of the controller.
     AppListModel *const m_filteredAppsModel;
@@ -339,4 +342,34 @@ private:
     // Run state of the cleanup runs: the pass whose result will be used.
     std::optional<BackgroundTask> m_cleanupTask;
     std::optional<QUuid> m_activeCleanupID;
+
+    // Start-up, settings, Smart Delete control and permissions (KorvaneViewModelSettings.cpp).
+public:
+    // Loads the settings and the history, reads both permissions, then starts the inventory
+    // load. Run once, right after construction, by the composition root.
+    void startUp();
+
+    // The "Refresh Inventory" command: everything start-up reads, read again.
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void saveSettings();
+    Q_INVOKABLE void setSmartDeleteEnabled(bool enabled);
+    // Takes the event the Smart Delete helper left, if any, and scans its application.
+    Q_INVOKABLE void consumePendingSmartDeleteEvent();
+    Q_INVOKABLE void refreshFullDiskAccessStatus();
+    Q_INVOKABLE void refreshPermissionStatus();
+    Q_INVOKABLE void openFullDiskAccessSettings();
+    Q_INVOKABLE void openAutomationSettings();
+
+private:
+    void readSettingsAndPermissions();
+    void reconcileSmartDeleteSetting(SmartDeleteServiceStatus status);
+    void setSmartDeleteSwitch(bool enabled);
+    void saveSettingsDroppingFailure();
+    void openSystemSettings(const QString &url);
+    void setHistory(const QList<CleanupSession> &history);
+    void setSmartDeleteStatus(SmartDeleteServiceStatus status);
+    void setFullDiskAccessStatus(FullDiskAccessStatus status);
+
+    // The last event handled, so that one whose file could not be removed is not handled again.
+    std::optional<QUuid> m_consumedSmartDeleteEventID;
 };

@@ -246,11 +246,7 @@ bool KorvaneViewModel::recordInHistory(const CleanupSession &session)
         setStatusMessage(historyFailurePrefix + QString::fromUtf8(error.what()));
         return false;
     }
-    const QList<CleanupSession> history = m_historyStore->load();
-    if (m_history != history) {
-        m_history = history;
-        emit historyChanged();
-    }
+    setHistory(m_historyStore->load());
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include "composition/CompositionRoot.h"
+#include "controller/KorvaneViewModel.h"
 #include "platform/Bundle.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignal.h"
@@ -43,17 +45,35 @@ int main(int argc, char **argv)
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &app, &QGuiApplication::quit);
 
+    const std::unique_ptr<KorvaneViewModel> model = makeKorvaneViewModel();
+    // What the main window does when it is shown and whenever the program becomes active.
+    const auto refreshOnActivation = [&model] {
+        model->refreshFullDiskAccessStatus();
+        model->consumePendingSmartDeleteEvent();
+    };
+    const auto openURLs = [&model](const QList<QUrl> &urls) {
+        for (const QUrl &url : urls)
+            model->handleDroppedURL(url);
+    };
+
     QWindow window;
     window.setTitle(QStringLiteral("Korvane"));
     window.setMinimumSize(QSize(820, 560));
-    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &window, [&window] { bringToFront(window); });
-    QObject::connect(&guard, &SingleInstanceGuard::urlsOpened, &window, [&window] { bringToFront(window); });
-
-    // Composition root: build the controller here, on the main thread, before the event loop.
-    // It takes `openedUrls` of this first start and the guard's `urlsOpened` as URLs opened with
-    // the program, and the guard's `activationRequested` and the application's change to
-    // Qt::ApplicationActive as the program becoming active.
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &window, [&] {
+        bringToFront(window);
+        refreshOnActivation();
+    });
+    QObject::connect(&guard, &SingleInstanceGuard::urlsOpened, &window, [&](const QList<QUrl> &urls) {
+        bringToFront(window);
+        openURLs(urls);
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &window, [&](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshOnActivation();
+    });
 
     window.show();
+    refreshOnActivation();
+    openURLs(openedUrls);
     return app.exec();
 }

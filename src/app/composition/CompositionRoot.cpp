@@ -1,0 +1,67 @@
+#include "composition/CompositionRoot.h"
+
+#include "cleanup/AdministratorMoveTrashProvider.h"
+#include "cleanup/CleanupService.h"
+#include "cleanup/FinderTrashProvider.h"
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
+#include "controller/KorvaneViewModel.h"
+#include "homebrew/HomebrewService.h"
+#include "homebrew/ProcessCommandRunner.h"
+#include "permissions/FullDiskAccessChecker.h"
+#include "platform/Bundle.h"
+#include "platform/DesktopFileRevealer.h"
+#include "platform/DesktopUrlOpener.h"
+#include "platform/FileManager.h"
+#include "platform/Workspace.h"
+#include "scanning/AppInventory.h"
+#include "scanning/AppScanner.h"
+#include "smartdelete/SmartDeleteEventStore.h"
+#include "smartdelete/SmartDeleteLoginItemService.h"
+#include "store/HistoryStore.h"
+#include "store/SettingsStore.h"
+
+namespace {
+
+constexpr qint64 finderScriptTimeoutSeconds = 8;
+const QString smartDeleteHelperIdentifier = QStringLiteral("com.korvane.Korvane.SmartDeleteHelper");
+const QString applicationsPath = QStringLiteral("/Applications");
+
+// A file URL marked as a folder.
+QUrl directoryURL(const QString &path)
+{
+    return QUrl::fromLocalFile(path + QLatin1Char('/'));
+}
+
+} // namespace
+
+std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
+{
+    const std::shared_ptr<FileManager> fileManager = FileManager::defaultManager();
+    const QString home = fileManager->homeDirectoryForCurrentUser();
+
+    auto inventory = std::make_shared<AppInventory>(fileManager);
+    auto scanner = std::make_shared<AppScanner>(fileManager, std::nullopt, directoryURL(QStringLiteral("/Library")),
+                                                directoryURL(QStringLiteral("/private/var/db/receipts")));
+    auto cleanupService = std::make_shared<CleanupService>(
+        fileManager, std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager),
+        std::make_shared<FinderTrashProvider>(fileManager, finderScriptTimeoutSeconds));
+    auto adminTrashProvider = std::make_shared<AdministratorMoveTrashProvider>(
+        fileManager, directoryURL(applicationsPath), directoryURL(home + QStringLiteral("/.Trash")),
+        QList<QUrl>{directoryURL(home + QStringLiteral("/Library"))});
+    auto historyStore = std::make_shared<HistoryStore>(fileManager);
+    auto settingsStore = std::make_shared<SettingsStore>(fileManager);
+    auto homebrewService = std::make_shared<HomebrewService>(fileManager, std::make_shared<ProcessCommandRunner>());
+    auto smartDeleteService = std::make_shared<SmartDeleteLoginItemService>(smartDeleteHelperIdentifier,
+                                                                            Bundle::mainBundle().url(), fileManager);
+    auto smartDeleteEventStore = std::make_shared<SmartDeleteEventStore>(fileManager);
+    auto fullDiskAccessChecker = std::make_shared<FullDiskAccessChecker>(fileManager);
+
+    auto model = std::make_unique<KorvaneViewModel>(
+        std::move(inventory), std::move(scanner), std::move(cleanupService), std::move(adminTrashProvider),
+        std::move(historyStore), std::move(settingsStore), std::move(homebrewService),
+        std::move(smartDeleteService), std::move(smartDeleteEventStore), std::move(fullDiskAccessChecker),
+        directoryURL(applicationsPath), std::make_shared<DesktopFileRevealer>(),
+        std::make_shared<DesktopUrlOpener>());
+    model->startUp();
+    return model;
+}

@@ -1,0 +1,189 @@
+#include "controller/KorvaneViewModel.h"
+
+#include "permissions/FullDiskAccessChecking.h"
+#include "platform/PlatformError.h"
+#include "platform/SystemLog.h"
+#include "platform/UrlOpening.h"
+#include "smartdelete/SmartDeleteEventStore.h"
+#include "smartdelete/SmartDeleteServiceManaging.h"
+#include "store/HistoryStore.h"
+#include "store/SettingsStore.h"
+
+namespace {
+
+const QString fullDiskAccessSettingsURL =
+    QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+const QString automationSettingsURL =
+    QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation");
+
+QString describeFailure(const std::exception &error)
+{
+    if (const auto *platformError = dynamic_cast<const PlatformError *>(&error))
+        return platformError->localizedDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+void KorvaneViewModel::startUp()
+{
+    readSettingsAndPermissions();
+    setStatusMessage(QStringLiteral("Ready"));
+    startInventoryLoad();
+}
+
+void KorvaneViewModel::reload()
+{
+    readSettingsAndPermissions();
+    startInventoryLoad();
+}
+
+void KorvaneViewModel::readSettingsAndPermissions()
+{
+    setSettings(m_settingsStore->load());
+    setHistory(m_historyStore->load());
+    setSmartDeleteStatus(m_smartDeleteService->status());
+    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    setFullDiskAccessStatus(m_fullDiskAccessChecker->status());
+}
+
+void KorvaneViewModel::saveSettings()
+{
+    try {
+        m_settingsStore->save(m_settings);
+    } catch (const std::exception &error) {
+        setStatusMessage(QStringLiteral("Settings could not be saved: ") + describeFailure(error));
+    }
+}
+
+void KorvaneViewModel::saveSettingsDroppingFailure()
+{
+    try {
+        m_settingsStore->save(m_settings);
+    } catch (const std::exception &) {
+        // The switch is settled again from the login item at the next status read.
+    }
+}
+
+void KorvaneViewModel::setSmartDeleteSwitch(bool enabled)
+{
+    KorvaneSettings settings = m_settings;
+    settings.smartDeleteEnabled = enabled;
+    setSettings(settings);
+}
+
+void KorvaneViewModel::reconcileSmartDeleteSetting(SmartDeleteServiceStatus status)
+{
+    if (status == SmartDeleteServiceStatus::unknown || m_settings.smartDeleteEnabled == status.isEnabledSetting())
+        return;
+    setSmartDeleteSwitch(status.isEnabledSetting());
+    saveSettingsDroppingFailure();
+}
+
+void KorvaneViewModel::setSmartDeleteEnabled(bool enabled)
+{
+    setSmartDeleteStatus(m_smartDeleteService->status());
+    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+
+    if (enabled && !m_smartDeleteStatus.canAttemptRegistration()) {
+        setSmartDeleteSwitch(false);
+        saveSettingsDroppingFailure();
+        setStatusMessage(m_smartDeleteStatus.detailText());
+        return;
+    }
+
+    setSmartDeleteSwitch(enabled);
+    try {
+        if (enabled)
+            m_smartDeleteService->registerService();
+        else
+            m_smartDeleteService->unregisterService();
+        m_settingsStore->save(m_settings);
+    } catch (const std::exception &error) {
+        const QString description = describeFailure(error);
+        setSmartDeleteStatus(m_smartDeleteService->status());
+        reconcileSmartDeleteSetting(m_smartDeleteStatus);
+        setSmartDeleteSwitch(m_smartDeleteStatus.isEnabledSetting());
+        saveSettingsDroppingFailure();
+        setStatusMessage(QStringLiteral("Smart Delete could not be updated: ") + description);
+        return;
+    }
+
+    setSmartDeleteStatus(m_smartDeleteService->status());
+    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    setStatusMessage(enabled ? m_smartDeleteStatus.detailText() : QStringLiteral("Smart Delete helper disabled."));
+}
+
+void KorvaneViewModel::consumePendingSmartDeleteEvent()
+{
+    const std::optional<SmartDeleteEvent> event = m_smartDeleteEventStore->loadPendingEvent();
+    if (!event)
+        return;
+    const bool handledBefore = m_consumedSmartDeleteEventID == event->id();
+    try {
+        m_smartDeleteEventStore->clearPendingEvent();
+    } catch (const std::exception &error) {
+        // The status line shows the detection at once, so the failure goes to the log only.
+        if (!handledBefore)
+            SystemLog::write(QStringLiteral("Smart Delete event could not be cleared: ") + describeFailure(error));
+    }
+    // An event whose file could not be removed stays pending; it is handled once.
+    if (handledBefore)
+        return;
+    m_consumedSmartDeleteEventID = event->id();
+    setStatusMessage(QStringLiteral("Smart Delete detected ") + event->displayName() + QStringLiteral(" in Trash."));
+    handleDroppedURL(event->appURL());
+}
+
+void KorvaneViewModel::refreshFullDiskAccessStatus()
+{
+    setFullDiskAccessStatus(m_fullDiskAccessChecker->status());
+}
+
+void KorvaneViewModel::refreshPermissionStatus()
+{
+    setSmartDeleteStatus(m_smartDeleteService->status());
+    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    refreshFullDiskAccessStatus();
+}
+
+void KorvaneViewModel::openFullDiskAccessSettings()
+{
+    openSystemSettings(fullDiskAccessSettingsURL);
+}
+
+void KorvaneViewModel::openAutomationSettings()
+{
+    openSystemSettings(automationSettingsURL);
+}
+
+void KorvaneViewModel::openSystemSettings(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid())
+        m_urlOpener->openURL(url);
+}
+
+void KorvaneViewModel::setHistory(const QList<CleanupSession> &history)
+{
+    if (m_history == history)
+        return;
+    m_history = history;
+    emit historyChanged();
+}
+
+void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
+{
+    if (m_smartDeleteStatus == status)
+        return;
+    m_smartDeleteStatus = status;
+    emit smartDeleteStatusChanged();
+}
+
+void KorvaneViewModel::setFullDiskAccessStatus(FullDiskAccessStatus status)
+{
+    if (m_fullDiskAccessStatus == status)
+        return;
+    m_fullDiskAccessStatus = status;
+    emit fullDiskAccessStatusChanged();
+}

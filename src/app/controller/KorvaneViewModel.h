@@ -283,6 +283,9 @@ private:
     bool recordInHistory(const CleanupSession &session);
     static CleanupSession mergedCleanupSession(const CleanupSession &base, const CleanupSession &followUp);
     void pruneResolvedOrphans(const CleanupSession &session);
+    // The last session's failed candidates, now the candidate selection; empty (and nothing
+    // changed) without a last session or a failed item.
+    QList<FileCandidate> selectFailedItemsOfLastSession();
 
     // Published state.
     KorvaneMode m_mode = KorvaneMode::drop;

@@ -281,30 +281,33 @@ void KorvaneViewModel::pruneResolvedOrphans(const CleanupSession &session)
 
 // Recovery from the cleanup-issues screen.
 
-void KorvaneViewModel::retryFailedCleanup()
+QList<FileCandidate> KorvaneViewModel::selectFailedItemsOfLastSession()
 {
     if (!m_lastCleanupSession)
-        return;
-    const CleanupSession session = *m_lastCleanupSession;
-    const QList<FileCandidate> failed = failedCandidates(session);
+        return {};
+    const QList<FileCandidate> failed = failedCandidates(*m_lastCleanupSession);
+    if (!failed.isEmpty())
+        setSelectedCandidateIDs(idsOf(failed));
+    return failed;
+}
+
+void KorvaneViewModel::retryFailedCleanup()
+{
+    const QList<FileCandidate> failed = selectFailedItemsOfLastSession();
     if (failed.isEmpty())
         return;
-    setSelectedCandidateIDs(idsOf(failed));
     // A new run with its own session identity and history entry.
-    startInitialCleanup(session.app(), failed);
+    startInitialCleanup(m_lastCleanupSession->app(), failed);
 }
 
 void KorvaneViewModel::moveFailedItemsWithFinder()
 {
-    if (!m_lastCleanupSession)
-        return;
-    const CleanupSession session = *m_lastCleanupSession;
-    const QList<FileCandidate> failed = failedCandidates(session);
+    const QList<FileCandidate> failed = selectFailedItemsOfLastSession();
     if (failed.isEmpty())
         return;
-    setSelectedCandidateIDs(idsOf(failed));
     // Merged into the last session, which keeps its identity and history entry.
-    startCleanup(session.app(), failed, CleanupRunMode::ExplicitFinderRecovery{session}, false);
+    startCleanup(m_lastCleanupSession->app(), failed, CleanupRunMode::ExplicitFinderRecovery{*m_lastCleanupSession},
+                 false);
 }
 
 void KorvaneViewModel::revealFirstCleanupIssue()

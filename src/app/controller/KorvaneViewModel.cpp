@@ -282,6 +282,31 @@ void KorvaneViewModel::setStatusMessage(const std::optional<QString> &message)
     assign(m_statusMessage, message, &KorvaneViewModel::statusMessageChanged);
 }
 
+void KorvaneViewModel::setHistory(const QList<CleanupSession> &history)
+{
+    assign(m_history, history, &KorvaneViewModel::historyChanged);
+}
+
+void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
+{
+    assign(m_smartDeleteStatus, status, &KorvaneViewModel::smartDeleteStatusChanged);
+}
+
+void KorvaneViewModel::setFullDiskAccessStatus(FullDiskAccessStatus status)
+{
+    assign(m_fullDiskAccessStatus, status, &KorvaneViewModel::fullDiskAccessStatusChanged);
+}
+
+void KorvaneViewModel::setIsCleanupRunning(bool running)
+{
+    assign(m_isCleanupRunning, running, &KorvaneViewModel::isCleanupRunningChanged);
+}
+
+void KorvaneViewModel::setCleanupStatusText(const QString &text)
+{
+    assign(m_cleanupStatusText, text, &KorvaneViewModel::cleanupStatusTextChanged);
+}
+
 void KorvaneViewModel::setIsInventoryLoading(bool loading)
 {
     assign(m_isInventoryLoading, loading, &KorvaneViewModel::isInventoryLoadingChanged);

@@ -81,22 +81,6 @@ bool isResolved(CleanupItemStatus status)
 
 } // namespace
 
-void KorvaneViewModel::setIsCleanupRunning(bool running)
-{
-    if (m_isCleanupRunning == running)
-        return;
-    m_isCleanupRunning = running;
-    emit isCleanupRunningChanged();
-}
-
-void KorvaneViewModel::setCleanupStatusText(const QString &text)
-{
-    if (m_cleanupStatusText == text)
-        return;
-    m_cleanupStatusText = text;
-    emit cleanupStatusTextChanged();
-}
-
 // Starting runs.
 
 void KorvaneViewModel::moveSelectedToTrash()

@@ -163,27 +163,3 @@ void KorvaneViewModel::openSystemSettings(const QString &text)
     if (url.isValid())
         m_urlOpener->openURL(url);
 }
-
-void KorvaneViewModel::setHistory(const QList<CleanupSession> &history)
-{
-    if (m_history == history)
-        return;
-    m_history = history;
-    emit historyChanged();
-}
-
-void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
-{
-    if (m_smartDeleteStatus == status)
-        return;
-    m_smartDeleteStatus = status;
-    emit smartDeleteStatusChanged();
-}
-
-void KorvaneViewModel::setFullDiskAccessStatus(FullDiskAccessStatus status)
-{
-    if (m_fullDiskAccessStatus == status)
-        return;
-    m_fullDiskAccessStatus = status;
-    emit fullDiskAccessStatusChanged();
-}

@@ -64,6 +64,17 @@ QStringList candidateIDs(const QList<FileCandidate> &candidates)
     return ids;
 }
 
+// The history file holds exactly this session, with these outcomes, and the controller
+// publishes what the file holds.
+void verifyHistoryHoldsOnly(const ControllerHarness &harness, const CleanupSession &session)
+{
+    const QList<CleanupSession> stored = storedHistory(harness);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().id(), session.id());
+    QCOMPARE(statuses(stored.first()), statuses(session));
+    QCOMPARE(harness.model->history(), stored);
+}
+
 QString idOf(const QString &path)
 {
     return FileCandidate::standardizedPath(QUrl::fromLocalFile(path));
@@ -269,11 +280,7 @@ void CleanupRunsTest::administratorPassFollowsARefusedBundle()
     QCOMPARE(model.mode(), bundleMoved ? KorvaneMode::success : KorvaneMode::cleanupIssues);
     QVERIFY(!model.isBusy());
 
-    const QList<CleanupSession> stored = storedHistory(harness);
-    QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.first().id(), session.id());
-    QCOMPARE(statuses(stored.first()), statuses(session));
-    QCOMPARE(model.history(), stored);
+    verifyHistoryHoldsOnly(harness, session);
 }
 
 void CleanupRunsTest::canceledAdministratorPromptEndsTheRun()
@@ -442,11 +449,7 @@ void CleanupRunsTest::moveWithFinderMergesIntoTheLastSession()
     QCOMPARE(model.mode(), KorvaneMode::success);
 
     // The history holds the session once, updated in its place.
-    const QList<CleanupSession> stored = storedHistory(harness);
-    QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.first().id(), first.id());
-    QCOMPARE(statuses(stored.first()), statuses(merged));
-    QCOMPARE(model.history(), stored);
+    verifyHistoryHoldsOnly(harness, merged);
 }
 
 void CleanupRunsTest::retryIsANewRunWithItsOwnEntry()

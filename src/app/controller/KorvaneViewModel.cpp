@@ -2,7 +2,6 @@
 
 #include "formatting/KorvaneFormatting.h"
 #include "homebrew/HomebrewService.h"
-#include "permissions/FullDiskAccessChecking.h"
 #include "platform/FileManager.h"
 #include "platform/CancellationError.h"
 #include "platform/FileRevealing.h"
@@ -21,6 +20,8 @@ namespace {
 constexpr double homebrewLookupTimeoutSeconds = 1.5;
 
 const QString readyText = QStringLiteral("Ready");
+const QString scanCanceledText = QStringLiteral("Scan canceled.");
+const QString orphanScanCanceledText = QStringLiteral("Leftover scan canceled.");
 const QString loadingAppsText = QStringLiteral("Loading installed apps\u2026");
 const QString scanningLeftoversText = QStringLiteral("Scanning leftovers...");
 
@@ -96,13 +97,6 @@ QList<AppRecord> appsNotIgnored(const QList<AppRecord> &apps, const KorvaneSetti
     return kept;
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *platformError = dynamic_cast<const PlatformError *>(&error))
-        return platformError->localizedDescription();
-    return QString::fromUtf8(error.what());
-}
-
 // The last path component's extension; empty when it has none.
 QString pathExtension(const QString &path)
 {
@@ -123,6 +117,14 @@ QUrl appURLFromDrop(const QUrl &url)
             return QUrl::fromLocalFile(QLatin1Char('/') + components.mid(0, index + 1).join(QLatin1Char('/')));
     }
     return url;
+}
+
+// The browser's search: an empty query matches every application.
+bool matchesSearch(const AppRecord &app, const QString &query)
+{
+    return query.isEmpty() || app.name().contains(query, Qt::CaseInsensitive) ||
+           (app.bundleIdentifier() && app.bundleIdentifier()->contains(query, Qt::CaseInsensitive)) ||
+           rawValue(app.source()).contains(query, Qt::CaseInsensitive);
 }
 
 QString homePath()
@@ -343,11 +345,8 @@ QList<AppRecord> KorvaneViewModel::filteredApps() const
     if (query.isEmpty())
         return m_apps;
     QList<AppRecord> matching;
-    std::copy_if(m_apps.begin(), m_apps.end(), std::back_inserter(matching), [&query](const AppRecord &app) {
-        return app.name().contains(query, Qt::CaseInsensitive) ||
-               (app.bundleIdentifier() && app.bundleIdentifier()->contains(query, Qt::CaseInsensitive)) ||
-               rawValue(app.source()).contains(query, Qt::CaseInsensitive);
-    });
+    std::copy_if(m_apps.begin(), m_apps.end(), std::back_inserter(matching),
+                 [&query](const AppRecord &app) { return matchesSearch(app, query); });
     return matching;
 }
 
@@ -519,9 +518,21 @@ void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
     if (match == m_apps.cend())
         return;
     const qsizetype index = match - m_apps.cbegin();
-    QList<AppRecord> apps = m_apps;
-    apps[index] = record;
-    setApps(apps);
+    if (m_apps[index] == record)
+        return;
+    // A sized record keeps its identity and what the search reads, so only its row changes;
+    // anything else filters the list again.
+    const QString query = m_searchText.trimmed();
+    const bool sameRow = m_apps[index].id() == record.id() &&
+                         matchesSearch(m_apps[index], query) == matchesSearch(record, query);
+    m_apps[index] = record;
+    emit appsChanged();
+    if (sameRow) {
+        m_filteredAppsModel->replaceRow(record);
+        emit filteredAppsChanged();
+    } else {
+        updateFilteredApps();
+    }
 }
 
 // Navigation and scans.
@@ -585,7 +596,7 @@ void KorvaneViewModel::scan(const AppRecord &app)
             } catch (const CancellationError &) {
                 applyOnMainThread(self, [scanID](KorvaneViewModel &model) { model.finishCancelledScan(scanID); });
             } catch (const std::exception &error) {
-                applyOnMainThread(self, [scanID, app, description = describe(error)](KorvaneViewModel &model) {
+                applyOnMainThread(self, [scanID, app, description = PlatformError::describe(error)](KorvaneViewModel &model) {
                     model.finishFailedScan(scanID, app, description);
                 });
             }
@@ -609,7 +620,7 @@ void KorvaneViewModel::cancelActiveScan(bool updateStatus)
     setIsScanning(false);
     updateBusyState();
     if (updateStatus)
-        setStatusMessage(QStringLiteral("Scan canceled."));
+        setStatusMessage(scanCanceledText);
 }
 
 bool KorvaneViewModel::isActiveScan(const QUuid &scanID) const
@@ -646,7 +657,7 @@ void KorvaneViewModel::finishCancelledScan(const QUuid &scanID)
     if (!isActiveScan(scanID))
         return;
     endScanRun();
-    setStatusMessage(QStringLiteral("Scan canceled."));
+    setStatusMessage(scanCanceledText);
 }
 
 void KorvaneViewModel::finishFailedScan(const QUuid &scanID, const AppRecord &app,
@@ -749,7 +760,7 @@ void KorvaneViewModel::scanOrphans()
                     model.finishCancelledOrphanScan(scanID);
                 });
             } catch (const std::exception &error) {
-                applyOnMainThread(self, [scanID, description = describe(error)](KorvaneViewModel &model) {
+                applyOnMainThread(self, [scanID, description = PlatformError::describe(error)](KorvaneViewModel &model) {
                     model.finishFailedOrphanScan(scanID, description);
                 });
             }
@@ -768,7 +779,7 @@ void KorvaneViewModel::cancelActiveOrphanScan(bool updateStatus)
     setIsOrphanScanRunning(false);
     updateBusyState();
     if (updateStatus)
-        setStatusMessage(QStringLiteral("Leftover scan canceled."));
+        setStatusMessage(orphanScanCanceledText);
 }
 
 bool KorvaneViewModel::isActiveOrphanScan(const QUuid &scanID) const
@@ -803,7 +814,7 @@ void KorvaneViewModel::finishCancelledOrphanScan(const QUuid &scanID)
     if (!isActiveOrphanScan(scanID))
         return;
     endOrphanScanRun();
-    setStatusMessage(QStringLiteral("Leftover scan canceled."));
+    setStatusMessage(orphanScanCanceledText);
 }
 
 void KorvaneViewModel::finishFailedOrphanScan(const QUuid &scanID, const QString &errorDescription)

@@ -365,6 +365,8 @@ public:
 
 private:
     void readSettingsAndPermissions();
+    // Reads the login item's status afresh and settles the saved switch with it.
+    void readSmartDeleteStatus();
     void reconcileSmartDeleteSetting(SmartDeleteServiceStatus status);
     void setSmartDeleteSwitch(bool enabled);
     void saveSettingsDroppingFailure();

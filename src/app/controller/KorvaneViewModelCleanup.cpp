@@ -203,8 +203,7 @@ void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
     // A failed write keeps its own text on the status line.
     if (recordInHistory(session))
         setStatusMessage(cleanupStatusMessage(session));
-    setMode(session.failedCount() + session.skippedCount() == 0 ? KorvaneMode::success
-                                                                : KorvaneMode::cleanupIssues);
+    setMode(session.hasIssues() ? KorvaneMode::cleanupIssues : KorvaneMode::success);
     setIsCleanupRunning(false);
     m_cleanupTask.reset();
     m_activeCleanupID.reset();
@@ -223,11 +222,8 @@ bool KorvaneViewModel::recordInHistory(const CleanupSession &session)
         } else {
             m_historyStore->append(session);
         }
-    } catch (const PlatformError &error) {
-        setStatusMessage(historyFailurePrefix + error.localizedDescription());
-        return false;
     } catch (const std::exception &error) {
-        setStatusMessage(historyFailurePrefix + QString::fromUtf8(error.what()));
+        setStatusMessage(historyFailurePrefix + PlatformError::describe(error));
         return false;
     }
     setHistory(m_historyStore->load());

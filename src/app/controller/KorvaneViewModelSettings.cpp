@@ -16,13 +16,6 @@ const QString fullDiskAccessSettingsURL =
 const QString automationSettingsURL =
     QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation");
 
-QString describeFailure(const std::exception &error)
-{
-    if (const auto *platformError = dynamic_cast<const PlatformError *>(&error))
-        return platformError->localizedDescription();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 void KorvaneViewModel::startUp()
@@ -42,9 +35,7 @@ void KorvaneViewModel::readSettingsAndPermissions()
 {
     setSettings(m_settingsStore->load());
     setHistory(m_historyStore->load());
-    setSmartDeleteStatus(m_smartDeleteService->status());
-    reconcileSmartDeleteSetting(m_smartDeleteStatus);
-    setFullDiskAccessStatus(m_fullDiskAccessChecker->status());
+    refreshPermissionStatus();
 }
 
 void KorvaneViewModel::saveSettings()
@@ -52,7 +43,7 @@ void KorvaneViewModel::saveSettings()
     try {
         m_settingsStore->save(m_settings);
     } catch (const std::exception &error) {
-        setStatusMessage(QStringLiteral("Settings could not be saved: ") + describeFailure(error));
+        setStatusMessage(QStringLiteral("Settings could not be saved: ") + PlatformError::describe(error));
     }
 }
 
@@ -72,6 +63,12 @@ void KorvaneViewModel::setSmartDeleteSwitch(bool enabled)
     setSettings(settings);
 }
 
+void KorvaneViewModel::readSmartDeleteStatus()
+{
+    setSmartDeleteStatus(m_smartDeleteService->status());
+    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+}
+
 void KorvaneViewModel::reconcileSmartDeleteSetting(SmartDeleteServiceStatus status)
 {
     if (status == SmartDeleteServiceStatus::unknown || m_settings.smartDeleteEnabled == status.isEnabledSetting())
@@ -82,8 +79,7 @@ void KorvaneViewModel::reconcileSmartDeleteSetting(SmartDeleteServiceStatus stat
 
 void KorvaneViewModel::setSmartDeleteEnabled(bool enabled)
 {
-    setSmartDeleteStatus(m_smartDeleteService->status());
-    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    readSmartDeleteStatus();
 
     if (enabled && !m_smartDeleteStatus.canAttemptRegistration()) {
         setSmartDeleteSwitch(false);
@@ -100,17 +96,15 @@ void KorvaneViewModel::setSmartDeleteEnabled(bool enabled)
             m_smartDeleteService->unregisterService();
         m_settingsStore->save(m_settings);
     } catch (const std::exception &error) {
-        const QString description = describeFailure(error);
-        setSmartDeleteStatus(m_smartDeleteService->status());
-        reconcileSmartDeleteSetting(m_smartDeleteStatus);
+        const QString description = PlatformError::describe(error);
+        readSmartDeleteStatus();
         setSmartDeleteSwitch(m_smartDeleteStatus.isEnabledSetting());
         saveSettingsDroppingFailure();
         setStatusMessage(QStringLiteral("Smart Delete could not be updated: ") + description);
         return;
     }
 
-    setSmartDeleteStatus(m_smartDeleteService->status());
-    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    readSmartDeleteStatus();
     setStatusMessage(enabled ? m_smartDeleteStatus.detailText() : QStringLiteral("Smart Delete helper disabled."));
 }
 
@@ -125,7 +119,7 @@ void KorvaneViewModel::consumePendingSmartDeleteEvent()
     } catch (const std::exception &error) {
         // The status line shows the detection at once, so the failure goes to the log only.
         if (!handledBefore)
-            SystemLog::write(QStringLiteral("Smart Delete event could not be cleared: ") + describeFailure(error));
+            SystemLog::write(QStringLiteral("Smart Delete event could not be cleared: ") + PlatformError::describe(error));
     }
     // An event whose file could not be removed stays pending; it is handled once.
     if (handledBefore)
@@ -142,8 +136,7 @@ void KorvaneViewModel::refreshFullDiskAccessStatus()
 
 void KorvaneViewModel::refreshPermissionStatus()
 {
-    setSmartDeleteStatus(m_smartDeleteService->status());
-    reconcileSmartDeleteSetting(m_smartDeleteStatus);
+    readSmartDeleteStatus();
     refreshFullDiskAccessStatus();
 }
 

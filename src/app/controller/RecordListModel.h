@@ -35,15 +35,25 @@ public:
         insertAndUpdate(next);
     }
 
+    // Replaces the one row holding the record's identity and reports it changed; false
+    // when no row holds it.
+    bool replaceRow(const Record &record)
+    {
+        const QString wanted = identity(record);
+        const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                        [&wanted](const Record &row) { return identity(row) == wanted; });
+        if (found == m_rows.end())
+            return false;
+        if (!(*found == record)) {
+            *found = record;
+            const int row = int(found - m_rows.begin());
+            emit dataChanged(index(row), index(row));
+        }
+        return true;
+    }
+
 protected:
     static QString identity(const Record &record) { return Identity()(record); }
-
-    // Reports every row as changed in the given roles.
-    void rowsChanged(const QList<int> &roles)
-    {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
-    }
 
 private:
     static QHash<QString, qsizetype> positions(const QList<Record> &records)

@@ -23,6 +23,10 @@ public:
 
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // The text to show for any error caught: a platform error's localized description,
+    // another exception's message.
+    static QString describe(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
 private:
     QString m_domain;
     qint64 m_code;

@@ -15,7 +15,6 @@ public:
     static std::optional<ProcessIdentity> fromText(const QString &text);
 
     QString text() const;
-    qint64 pid() const { return m_pid; }
 
     // Whether this very process still runs (an ended, unreaped process does not).
     bool isRunning() const;

@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;

@@ -1,16 +1,11 @@
 #include "smartdelete/SmartDeleteServiceStatus.h"
 
+#include "platform/LoginItemService.h"
 #include "platform/UnicodeText.h"
 
 #include <QDir>
 
 namespace {
-
-// The platform's login-item status values.
-constexpr qint64 platformNotRegistered = 0;
-constexpr qint64 platformEnabled = 1;
-constexpr qint64 platformRequiresApproval = 2;
-constexpr qint64 platformNotFound = 3;
 
 // Compared by canonical equivalence, like every path of the system.
 QString standardizedPath(const QString &path)
@@ -72,14 +67,14 @@ SmartDeleteServiceStatus SmartDeleteServiceStatus::resolved(qint64 rawStatus, bo
 {
     if (!helperExists)
         return notFound;
-    if (rawStatus == platformEnabled)
+    if (rawStatus == LoginItemService::enabled)
         return enabled;
     if (isTransientLaunchLocation(bundleURL))
         return needsInstall;
     switch (rawStatus) {
-    case platformNotRegistered: return notRegistered;
-    case platformRequiresApproval: return requiresApproval;
-    case platformNotFound: return notRegistered;
+    case LoginItemService::notRegistered: return notRegistered;
+    case LoginItemService::requiresApproval: return requiresApproval;
+    case LoginItemService::notFound: return notRegistered;
     default: return unknown;
     }
 }

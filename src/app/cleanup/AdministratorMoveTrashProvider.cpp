@@ -2,7 +2,6 @@
 
 #include "cleanup/AdministratorTrashErrors.h"
 #include "cleanup/PrivilegedTrashMover.h"
-#include "platform/CancellationError.h"
 #include "platform/PlatformError.h"
 #include "platform/UnicodeText.h"
 #include "scanning/AppSafetyPolicy.h"
@@ -48,11 +47,6 @@ QString deletingPathExtension(const QString &name)
 {
     const qsizetype dot = extensionDot(name);
     return dot < 0 ? name : name.left(dot);
-}
-
-bool isMarkedAsFolder(const QUrl &url)
-{
-    return url.path().endsWith(QLatin1Char('/'));
 }
 
 QUrl folderURL(const QString &path)
@@ -227,24 +221,13 @@ QUrl AdministratorMoveTrashProvider::uniqueTrashURL(const QUrl &url, const QSet<
 }
 
 CleanupHistoryItem AdministratorMoveTrashProvider::movedItem(const FileCandidate &candidate,
-                                                             const std::optional<QUrl> &movedURL) const
+                                                             const QUrl &trashURL) const
 {
-    const std::optional<QUrl> trashURL = movedURL ? movedURL : inferredTrashURL(candidate.url());
     const bool isGone = !exists(candidate.url());
-    if (trashURL && (exists(*trashURL) || isGone))
+    if (exists(trashURL) || isGone)
         return CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(), trashURL,
                                   CleanupItemStatus::movedToTrash, std::nullopt);
-    if (isGone)
-        return CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(), std::nullopt,
-                                  CleanupItemStatus::movedToTrash, std::nullopt);
     return failedItem(candidate, displayName(candidate) + QStringLiteral(" was not moved after administrator approval."));
-}
-
-std::optional<QUrl> AdministratorMoveTrashProvider::inferredTrashURL(const QUrl &url) const
-{
-    const QString path = FileCandidate::standardizedPath(m_trashDirectory) + QLatin1Char('/') + lastPathComponent(url);
-    const QUrl inferred = isMarkedAsFolder(url) ? folderURL(path) : QUrl::fromLocalFile(path);
-    return exists(inferred) ? std::optional<QUrl>(inferred) : std::nullopt;
 }
 
 bool AdministratorMoveTrashProvider::isInsideRelatedItemRoots(const QUrl &url) const

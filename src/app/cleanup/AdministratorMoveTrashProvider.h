@@ -35,8 +35,7 @@ private:
 
     Verdict validate(const FileCandidate &candidate, const AppRecord &app) const;
     QUrl uniqueTrashURL(const QUrl &url, const QSet<QString> &reservedTrashPaths) const;
-    CleanupHistoryItem movedItem(const FileCandidate &candidate, const std::optional<QUrl> &movedURL) const;
-    std::optional<QUrl> inferredTrashURL(const QUrl &url) const;
+    CleanupHistoryItem movedItem(const FileCandidate &candidate, const QUrl &trashURL) const;
     bool isInsideRelatedItemRoots(const QUrl &url) const;
     bool isSymbolicLink(const QUrl &url) const;
     bool exists(const QUrl &url) const;

@@ -37,6 +37,13 @@ AppRecord AppRecord::withSizeBytes(qint64 sizeBytes) const
     return copy;
 }
 
+AppRecord AppRecord::withLastModified(std::optional<QDateTime> lastModified) const
+{
+    AppRecord copy = *this;
+    copy.m_lastModified = std::move(lastModified);
+    return copy;
+}
+
 bool operator==(const AppRecord &a, const AppRecord &b)
 {
     using RecordHash::equal;

@@ -37,6 +37,8 @@ public:
 
     // The same record with another size (the inventory's enrichment).
     AppRecord withSizeBytes(qint64 sizeBytes) const;
+    // The same record with another modification date.
+    AppRecord withLastModified(std::optional<QDateTime> lastModified) const;
 
     friend bool operator==(const AppRecord &a, const AppRecord &b);
 

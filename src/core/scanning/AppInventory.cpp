@@ -132,10 +132,7 @@ std::optional<AppRecord> AppInventory::recordWithSize(const AppRecord &app,
         return std::nullopt;
     const qint64 size =
         m_inspector.allocatedSize(app.url(), SizeCalculationOptions::bounded, isCancelled);
-    return AppRecord(app.name(), app.url(), app.bundleIdentifier(), app.executableName(),
-                     app.teamIdentifier(), app.version(), app.shortVersion(), size,
-                     m_inspector.lastModified(app.url()), app.architectures(), app.source(),
-                     app.hasOfficialUninstaller(), app.isSystemApp(), app.isHomebrewCask());
+    return app.withSizeBytes(size).withLastModified(m_inspector.lastModified(app.url()));
 }
 
 QList<QUrl> AppInventory::appURLs(const QUrl &root) const

@@ -54,24 +54,23 @@ struct ListedFolder {
     CandidateCategory category;
     Confidence confidence;
     const char *reason;
-    bool containmentOnly;
 };
 
 const ListedFolder listedFolders[] = {
     {Base::userLibrary, "Preferences/ByHost", CandidateCategory::preferences, Confidence::high,
-     "ByHost preference matched bundle identifier.", false},
+     "ByHost preference matched bundle identifier."},
     {Base::userLibrary, "LaunchAgents", CandidateCategory::launchItems, Confidence::high,
-     "User launch agent matched bundle identifier.", false},
+     "User launch agent matched bundle identifier."},
     {Base::globalLibrary, "LaunchAgents", CandidateCategory::launchItems, Confidence::high,
-     "System-wide launch agent matched bundle identifier.", false},
+     "System-wide launch agent matched bundle identifier."},
     {Base::globalLibrary, "LaunchDaemons", CandidateCategory::launchItems, Confidence::high,
-     "Launch daemon matched bundle identifier.", false},
+     "Launch daemon matched bundle identifier."},
     {Base::globalLibrary, "PrivilegedHelperTools", CandidateCategory::launchItems, Confidence::high,
-     "Privileged helper matched bundle identifier.", false},
+     "Privileged helper matched bundle identifier."},
     {Base::receipts, "", CandidateCategory::receipts, Confidence::review,
-     "Installer receipt matched bundle identifier.", false},
+     "Installer receipt matched bundle identifier."},
     {Base::userLibrary, "Group Containers", CandidateCategory::groupContainers, Confidence::review,
-     "Group container included the bundle identifier.", true},
+     "Group container included the bundle identifier."},
 };
 
 // A folder of user Library whose children are matched against the names.
@@ -136,13 +135,6 @@ bool isSingleComponent(const QString &name)
 QString lastComponent(const QUrl &url)
 {
     return pathOf(url).section(QLatin1Char('/'), -1);
-}
-
-bool equalsIgnoringCase(const QString &a, const QString &b)
-{
-    return QString::compare(UnicodeText::canonical(a), UnicodeText::canonical(b),
-                            Qt::CaseInsensitive)
-        == 0;
 }
 
 bool containsIgnoringCase(const QString &text, const QString &part)
@@ -351,9 +343,7 @@ void AppScanner::addBundleIdentifierMatches(const AppRecord &app, CandidateColle
         const QUrl listed = QUrl::fromLocalFile(joined(base, text(folder.components)));
         for (const QUrl &child : m_inspector.childURLs(listed)) {
             const QString name = lastComponent(child);
-            const bool matches = containsIgnoringCase(name, *identifier)
-                || (!folder.containmentOnly && equalsIgnoringCase(name, *identifier));
-            if (matches)
+            if (containsIgnoringCase(name, *identifier))
                 record(child, folder.category, folder.confidence, text(folder.reason), *identifier,
                        collector, isCancelled);
         }
@@ -375,7 +365,7 @@ void AppScanner::addAppNameMatches(const AppRecord &app, CandidateCollector &col
             QUrl::fromLocalFile(userLibrary(QStringLiteral("Logs/DiagnosticReports")));
         for (const QUrl &child : m_inspector.childURLs(reports)) {
             const QString reportName = lastComponent(child);
-            if (equalsIgnoringCase(reportName, name) || containsIgnoringCase(reportName, name))
+            if (containsIgnoringCase(reportName, name))
                 record(child, CandidateCategory::crashReports, Confidence::medium,
                        QStringLiteral("Crash report matched app or executable name."), name,
                        collector, isCancelled);

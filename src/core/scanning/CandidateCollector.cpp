@@ -13,26 +13,29 @@ CandidateCollector::CandidateCollector(bool includeLowConfidence)
 
 void CandidateCollector::add(const FileCandidate &candidate)
 {
-    if (!m_includeLowConfidence && candidate.confidence() < Confidence::medium)
-        return;
     const QString identity = UnicodeText::canonical(candidate.id());
+    if (!wouldStoreIdentity(identity, candidate.confidence()))
+        return;
     const auto stored = m_indexByIdentity.constFind(identity);
     if (stored == m_indexByIdentity.cend()) {
         m_indexByIdentity.insert(identity, m_candidates.size());
         m_candidates.append(candidate);
-        return;
+    } else {
+        m_candidates[*stored] = candidate;
     }
-    FileCandidate &existing = m_candidates[*stored];
-    if (existing.confidence() < candidate.confidence())
-        existing = candidate;
 }
 
 bool CandidateCollector::wouldStore(const QUrl &url, Confidence confidence) const
 {
+    return wouldStoreIdentity(UnicodeText::canonical(FileCandidate::standardizedPath(url)),
+                              confidence);
+}
+
+bool CandidateCollector::wouldStoreIdentity(const QString &identity, Confidence confidence) const
+{
     if (!m_includeLowConfidence && confidence < Confidence::medium)
         return false;
-    const auto stored =
-        m_indexByIdentity.constFind(UnicodeText::canonical(FileCandidate::standardizedPath(url)));
+    const auto stored = m_indexByIdentity.constFind(identity);
     return stored == m_indexByIdentity.cend() || m_candidates.at(*stored).confidence() < confidence;
 }
 

@@ -23,6 +23,9 @@ public:
     QList<FileCandidate> sortedCandidates() const;
 
 private:
+    // The decision of add() and wouldStore(), for the item of a canonical identity.
+    bool wouldStoreIdentity(const QString &identity, Confidence confidence) const;
+
     QList<FileCandidate> m_candidates;
     QHash<QString, qsizetype> m_indexByIdentity; // canonical identity -> index in m_candidates
     bool m_includeLowConfidence;

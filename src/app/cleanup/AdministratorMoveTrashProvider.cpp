@@ -4,6 +4,7 @@
 #include "cleanup/PrivilegedTrashMover.h"
 #include "platform/PlatformError.h"
 #include "platform/UnicodeText.h"
+#include "platform/UrlPath.h"
 #include "scanning/AppSafetyPolicy.h"
 
 #include <QDir>
@@ -22,51 +23,24 @@ const QString appBundlesOnlyMessage =
 const QString relatedItemsMessage = QStringLiteral(
     "Administrator recovery is only available for app bundles in /Applications and selected related files in your Library.");
 
+// Names come from the item's local file path.
 QString lastPathComponent(const QUrl &url)
 {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return UrlPath::lastPathComponent(url.toLocalFile());
 }
 
-// Position of the dot before the extension, or -1: a leading or trailing dot starts none.
-qsizetype extensionDot(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 && dot < name.size() - 1 ? dot : -1;
-}
+using UrlPath::deletingPathExtension;
+using UrlPath::folderURL;
+using UrlPath::pathExtension;
 
-QString pathExtension(const QString &name)
-{
-    const qsizetype dot = extensionDot(name);
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString deletingPathExtension(const QString &name)
-{
-    const qsizetype dot = extensionDot(name);
-    return dot < 0 ? name : name.left(dot);
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
-}
-
-// The folder's standardized path followed by "/", so a sibling that only starts with the
-// same letters does not count as inside.
 bool isStrictlyInside(const QUrl &url, const QUrl &folder)
 {
-    const QString folderPath = FileCandidate::standardizedPath(folder);
-    const QString prefix = folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
-    return FileCandidate::standardizedPath(url).startsWith(prefix);
+    return UrlPath::isStrictlyInside(FileCandidate::standardizedPath(url), FileCandidate::standardizedPath(folder));
 }
 
 QString displayName(const FileCandidate &candidate)
 {
-    const QString name = lastPathComponent(candidate.url());
-    return pathExtension(name) == QLatin1String("app") ? deletingPathExtension(name) : name;
+    return UrlPath::displayName(candidate.url().toLocalFile());
 }
 
 CleanupHistoryItem terminalItem(const FileCandidate &candidate, CleanupItemStatus status,

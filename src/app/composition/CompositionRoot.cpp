@@ -12,6 +12,7 @@
 #include "platform/DesktopFileRevealer.h"
 #include "platform/DesktopUrlOpener.h"
 #include "platform/FileManager.h"
+#include "platform/UrlPath.h"
 #include "platform/Workspace.h"
 #include "scanning/AppInventory.h"
 #include "scanning/AppScanner.h"
@@ -26,12 +27,6 @@ constexpr qint64 finderScriptTimeoutSeconds = 8;
 const QString smartDeleteHelperIdentifier = QStringLiteral("com.korvane.Korvane.SmartDeleteHelper");
 const QString applicationsPath = QStringLiteral("/Applications");
 
-// A file URL marked as a folder.
-QUrl directoryURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + QLatin1Char('/'));
-}
-
 } // namespace
 
 std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
@@ -40,14 +35,15 @@ std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
     const QString home = fileManager->homeDirectoryForCurrentUser();
 
     auto inventory = std::make_shared<AppInventory>(fileManager);
-    auto scanner = std::make_shared<AppScanner>(fileManager, std::nullopt, directoryURL(QStringLiteral("/Library")),
-                                                directoryURL(QStringLiteral("/private/var/db/receipts")));
+    auto scanner = std::make_shared<AppScanner>(fileManager, std::nullopt,
+                                                UrlPath::folderURL(QStringLiteral("/Library")),
+                                                UrlPath::folderURL(QStringLiteral("/private/var/db/receipts")));
     auto cleanupService = std::make_shared<CleanupService>(
         fileManager, std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager),
         std::make_shared<FinderTrashProvider>(fileManager, finderScriptTimeoutSeconds));
     auto adminTrashProvider = std::make_shared<AdministratorMoveTrashProvider>(
-        fileManager, directoryURL(applicationsPath), directoryURL(home + QStringLiteral("/.Trash")),
-        QList<QUrl>{directoryURL(home + QStringLiteral("/Library"))});
+        fileManager, UrlPath::folderURL(applicationsPath), UrlPath::folderURL(home + QStringLiteral("/.Trash")),
+        QList<QUrl>{UrlPath::folderURL(home + QStringLiteral("/Library"))});
     auto historyStore = std::make_shared<HistoryStore>(fileManager);
     auto settingsStore = std::make_shared<SettingsStore>(fileManager);
     auto homebrewService = std::make_shared<HomebrewService>(fileManager, std::make_shared<ProcessCommandRunner>());
@@ -60,7 +56,7 @@ std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
         std::move(inventory), std::move(scanner), std::move(cleanupService), std::move(adminTrashProvider),
         std::move(historyStore), std::move(settingsStore), std::move(homebrewService),
         std::move(smartDeleteService), std::move(smartDeleteEventStore), std::move(fullDiskAccessChecker),
-        directoryURL(applicationsPath), std::make_shared<DesktopFileRevealer>(),
+        UrlPath::folderURL(applicationsPath), std::make_shared<DesktopFileRevealer>(),
         std::make_shared<DesktopUrlOpener>());
     model->startUp();
     return model;

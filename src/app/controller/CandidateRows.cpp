@@ -2,22 +2,9 @@
 
 #include "formatting/KorvaneFormatting.h"
 #include "model/RawValue.h"
+#include "platform/UrlPath.h"
 
 namespace {
-
-QString lastPathComponent(const QString &path)
-{
-    return path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-}
-
-QString displayName(const QString &path)
-{
-    const QString name = lastPathComponent(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0 && name.mid(dot + 1) == QLatin1String("app"))
-        return name.left(dot);
-    return name;
-}
 
 QString abbreviated(QString path, const QString &homePath)
 {
@@ -57,9 +44,9 @@ QVariant data(const FileCandidate &candidate, int role, bool isSelected, const Q
         return candidate.id();
     case Qt::DisplayRole:
     case NameRole:
-        return displayName(path);
+        return UrlPath::displayName(path);
     case FileNameRole:
-        return lastPathComponent(path);
+        return UrlPath::lastPathComponent(path);
     case PathRole:
         return path;
     case AbbreviatedPathRole:

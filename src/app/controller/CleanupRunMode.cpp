@@ -1,25 +1,9 @@
 #include "controller/CleanupRunMode.h"
 
+#include "platform/UrlPath.h"
 #include "scanning/AppSafetyPolicy.h"
 
 namespace {
-
-// The extension of the URL's last path component; empty when it has none.
-QString pathExtension(const QUrl &url)
-{
-    const QString name = url.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
-// Any depth below the folder; the folder itself is not under it.
-bool liesUnder(const QUrl &url, const QUrl &folder)
-{
-    QString prefix = FileCandidate::standardizedPath(folder);
-    if (!prefix.endsWith(QLatin1Char('/')))
-        prefix += QLatin1Char('/');
-    return FileCandidate::standardizedPath(url).startsWith(prefix);
-}
 
 // The tests in the order the rule gives them.
 bool qualifiesForAdministratorMove(const FileCandidate &candidate, const AppRecord &app,
@@ -27,7 +11,9 @@ bool qualifiesForAdministratorMove(const FileCandidate &candidate, const AppReco
 {
     return !candidate.isBlocked() && candidate.category() == CandidateCategory::appBundle &&
            !AppSafetyPolicy::isProtectedDeletionTarget(candidate.url()) && !AppSafetyPolicy::isSystemApp(app) &&
-           pathExtension(candidate.url()) == QLatin1String("app") && liesUnder(candidate.url(), adminRecoveryFolder);
+           UrlPath::pathExtension(UrlPath::lastPathComponent(candidate.url().path())) == QLatin1String("app") &&
+           UrlPath::isStrictlyInside(FileCandidate::standardizedPath(candidate.url()),
+                                     FileCandidate::standardizedPath(adminRecoveryFolder));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/FileRevealing.h"
 #include "platform/PlatformError.h"
 #include "platform/UnicodeText.h"
+#include "platform/UrlPath.h"
 #include "scanning/AppInventory.h"
 #include "scanning/AppScanner.h"
 
@@ -97,19 +98,11 @@ QList<AppRecord> appsNotIgnored(const QList<AppRecord> &apps, const KorvaneSetti
     return kept;
 }
 
-// The last path component's extension; empty when it has none.
-QString pathExtension(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
 // A dropped URL reduced to the application bundle it names or lies in.
 QUrl appURLFromDrop(const QUrl &url)
 {
     const QString path = url.path();
-    if (pathExtension(path) == QLatin1String("app"))
+    if (UrlPath::pathExtension(UrlPath::lastPathComponent(path)) == QLatin1String("app"))
         return url;
     const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype index = 0; index < components.size(); ++index) {

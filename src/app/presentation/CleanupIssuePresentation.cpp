@@ -1,5 +1,7 @@
 #include "presentation/CleanupIssuePresentation.h"
 
+#include "platform/UrlPath.h"
+
 #include <initializer_list>
 
 namespace {
@@ -12,23 +14,6 @@ const QLatin1StringView administratorCancelWords("administrator approval was can
 QString recordedPath(const CleanupHistoryItem &item)
 {
     return item.originalURL().path(QUrl::FullyDecoded);
-}
-
-QString lastPathComponent(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-// An application bundle is named without its ".app"; a leading dot starts no extension.
-QString displayName(const CleanupHistoryItem &item)
-{
-    const QString name = lastPathComponent(recordedPath(item));
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0 && QStringView(name).mid(dot + 1) == QLatin1StringView("app"))
-        return name.left(dot);
-    return name;
 }
 
 bool containsAdministratorCancel(const QString &text)
@@ -157,5 +142,5 @@ QString CleanupIssuePresentation::adminOwnedAppMessage(const CleanupHistoryItem 
 {
     if (originalError && !originalError->isEmpty() && containsAdministratorCancel(*originalError))
         return *originalError;
-    return displayName(item) + QStringLiteral(" needs administrator approval to move to Trash.");
+    return UrlPath::displayName(recordedPath(item)) + QStringLiteral(" needs administrator approval to move to Trash.");
 }

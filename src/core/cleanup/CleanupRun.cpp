@@ -5,9 +5,9 @@
 #include "cleanup/ContainerCleaner.h"
 #include "cleanup/InferredTrashLocation.h"
 #include "platform/UnicodeText.h"
+#include "platform/UrlPath.h"
 #include "scanning/AppSafetyPolicy.h"
 
-#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -52,7 +52,7 @@ QString CleanupRun::failureText(const FileCandidate &candidate, const PlatformEr
 
 PlatformError CleanupRun::notMovedError(const FileCandidate &candidate)
 {
-    const QString name = QFileInfo(FileCandidate::standardizedPath(candidate.url())).fileName();
+    const QString name = UrlPath::lastPathComponent(FileCandidate::standardizedPath(candidate.url()));
     return PlatformError(CleanupService::errorDomain, notMovedErrorCode,
                          name + QStringLiteral(" was not moved to Trash."));
 }

@@ -2,6 +2,7 @@
 
 #include "cleanup/BatchTrashProviding.h"
 #include "cleanup/InferredTrashLocation.h"
+#include "platform/UrlPath.h"
 #include "scanning/FileSystemInspector.h"
 
 #include <QFileInfo>
@@ -17,11 +18,6 @@ const QString contentsMovedMessage =
 QUrl parentFolder(const QUrl &url)
 {
     return QUrl::fromLocalFile(QFileInfo(FileCandidate::standardizedPath(url)).path() + QLatin1Char('/'));
-}
-
-QString lastPathComponent(const QUrl &url)
-{
-    return QFileInfo(FileCandidate::standardizedPath(url)).fileName();
 }
 
 CleanupHistoryItem containerItem(const FileCandidate &candidate, std::optional<QUrl> trashedURL,
@@ -123,7 +119,7 @@ CleanupHistoryItem ContainerCleaner::itemAfterMoves(const FileCandidate &measure
     if (!remaining.isEmpty()) {
         QStringList names;
         for (const QUrl &child : remaining)
-            names.append(lastPathComponent(child));
+            names.append(UrlPath::lastPathComponent(FileCandidate::standardizedPath(child)));
         return containerItem(measured, std::nullopt, CleanupItemStatus::failed,
                              QStringLiteral("Some container contents could not be moved to Trash: ")
                                  + names.join(QStringLiteral(", ")));

@@ -1,11 +1,12 @@
 #include "cleanup/InferredTrashLocation.h"
 
+#include "platform/UrlPath.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 std::optional<QUrl> inferredTrashLocation(const FileManager &fileManager, const QUrl &url)
 {
-    const QString name = QFileInfo(QDir::cleanPath(url.toLocalFile())).fileName();
+    const QString name = UrlPath::lastPathComponent(QDir::cleanPath(url.toLocalFile()));
     QString path = QDir::cleanPath(fileManager.homeDirectoryForCurrentUser()) + QStringLiteral("/.Trash/") + name;
     if (!fileManager.fileExists(path))
         return std::nullopt;

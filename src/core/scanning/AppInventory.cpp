@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/UnicodeText.h"
+#include "platform/UrlPath.h"
 #include "scanning/KorvaneNameMatching.h"
 
 #include <QCollator>
@@ -23,13 +24,6 @@ QList<QUrl> defaultRoots(const FileManager &fileManager)
             folder(QStringLiteral("/System/Applications"))};
 }
 
-// The text after the last "." of a name; a leading "." starts no extension.
-QString extensionOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
 QString standardizedPath(const QUrl &url)
 {
     return QDir::cleanPath(url.toLocalFile());
@@ -43,7 +37,7 @@ QString appendingPath(const QUrl &url, const QString &relative)
 
 bool hasAppExtension(const QUrl &url)
 {
-    return extensionOf(standardizedPath(url).section(QLatin1Char('/'), -1)) == QLatin1String("app");
+    return UrlPath::pathExtension(standardizedPath(url).section(QLatin1Char('/'), -1)) == QLatin1String("app");
 }
 
 // The path with every symbolic link resolved; the standardized path when it cannot be.
@@ -155,7 +149,7 @@ void AppInventory::collectAppURLs(const QString &folder, QList<QUrl> &found) con
         return;
     }
     for (const QString &entry : entries) {
-        const QString extension = extensionOf(entry.section(QLatin1Char('/'), -1));
+        const QString extension = UrlPath::pathExtension(entry.section(QLatin1Char('/'), -1));
         // Whatever its kind: a folder, a link or a plain file.
         if (extension == QLatin1String("app")) {
             found.append(QUrl::fromLocalFile(entry));

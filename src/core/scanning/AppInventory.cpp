@@ -71,6 +71,7 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
 {
     QList<AppRecord> apps;
     QSet<QString> seen;
+    UninstallerFolders folders;
     for (const QUrl &root : m_roots) {
         for (const QUrl &url : appURLs(root)) {
             const QString resolved = pathWithLinksResolved(url);
@@ -78,7 +79,7 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            if (auto app = record(url, resolved, loadExtendedMetadata))
+            if (auto app = record(url, resolved, &folders, loadExtendedMetadata))
                 apps.append(std::move(*app));
         }
     }
@@ -92,11 +93,12 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
 
 std::optional<AppRecord> AppInventory::record(const QUrl &url, bool loadExtendedMetadata) const
 {
-    return record(url, std::nullopt, loadExtendedMetadata);
+    return record(url, std::nullopt, nullptr, loadExtendedMetadata);
 }
 
 std::optional<AppRecord> AppInventory::record(const QUrl &url,
                                               const std::optional<QString> &resolvedPath,
+                                              UninstallerFolders *folders,
                                               bool /*loadExtendedMetadata*/) const
 {
     if (!hasAppExtension(url))
@@ -115,7 +117,7 @@ std::optional<AppRecord> AppInventory::record(const QUrl &url,
     return AppRecord(*name, url, identifier, bundle.string(QStringLiteral("CFBundleExecutable")),
                      std::nullopt, bundle.string(QStringLiteral("CFBundleVersion")),
                      bundle.string(QStringLiteral("CFBundleShortVersionString")), 0,
-                     m_inspector.lastModified(url), {}, appSource, hasOfficialUninstaller(url),
+                     m_inspector.lastModified(url), {}, appSource, hasOfficialUninstaller(url, folders),
                      isSystemApp, appSource == AppSource::homebrew);
 }
 
@@ -189,7 +191,7 @@ AppSource AppInventory::source(const QUrl &url, const std::optional<QString> &re
 
 // Anything named "uninstall" in any case beside the bundle (the bundle itself included)
 // or in its Contents/Resources.
-bool AppInventory::hasOfficialUninstaller(const QUrl &url) const
+bool AppInventory::hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const
 {
     const QString bundlePath = standardizedPath(url);
     const auto anyUninstaller = [&](const QString &folder) {
@@ -199,5 +201,13 @@ bool AppInventory::hasOfficialUninstaller(const QUrl &url) const
         });
     };
     const QString parent = QFileInfo(bundlePath).path();
-    return anyUninstaller(parent) || anyUninstaller(appendingPath(url, QStringLiteral("Contents/Resources")));
+    bool besideBundle = false;
+    if (folders && folders->contains(parent)) {
+        besideBundle = folders->value(parent);
+    } else {
+        besideBundle = anyUninstaller(parent);
+        if (folders)
+            folders->insert(parent, besideBundle);
+    }
+    return besideBundle || anyUninstaller(appendingPath(url, QStringLiteral("Contents/Resources")));
 }

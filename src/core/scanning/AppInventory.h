@@ -3,6 +3,7 @@
 #include "model/AppRecord.h"
 #include "scanning/FileSystemInspector.h"
 
+#include <QHash>
 #include <QList>
 #include <QUrl>
 
@@ -38,14 +39,19 @@ public:
                                             const std::function<bool()> &isCancelled) const;
 
 private:
-    // `resolvedPath`, the path with links resolved, when the listing has read it already.
+    // Whether a folder beside bundles holds an uninstaller, by folder path: one listing
+    // answers for every bundle in that folder during one installedApps call.
+    using UninstallerFolders = QHash<QString, bool>;
+
+    // `resolvedPath`, the path with links resolved, when the listing has read it already;
+    // `folders`, the answers of this listing so far (none outside a listing).
     std::optional<AppRecord> record(const QUrl &url, const std::optional<QString> &resolvedPath,
-                                    bool loadExtendedMetadata) const;
+                                    UninstallerFolders *folders, bool loadExtendedMetadata) const;
     QList<QUrl> appURLs(const QUrl &root) const;
     void collectAppURLs(const QString &folder, QList<QUrl> &found) const;
     AppSource source(const QUrl &url, const std::optional<QString> &resolvedPath,
                      const std::optional<QString> &bundleIdentifier) const;
-    bool hasOfficialUninstaller(const QUrl &url) const;
+    bool hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const;
 
     std::shared_ptr<FileManager> m_fileManager;
     FileSystemInspector m_inspector;

@@ -56,6 +56,7 @@ Rectangle {
         width: Math.max(760, root.width - 60)
         height: Math.max(520, root.height - 40)
         modal: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
         visible: root.model.advancedDestination !== null

@@ -83,7 +83,7 @@ Flickable {
             title: "Automation & Integrations"
 
             SettingsSwitch {
-                objectName: "smartDeleteSwitch"
+                switchName: "smartDeleteSwitch"
                 title: "Smart Delete watcher"
                 symbol: "trash.circle"
                 help: "Watches when apps are moved to Trash and offers to scan leftover files."
@@ -101,7 +101,7 @@ Flickable {
                 color: KorvaneTheme.secondary
             }
             SettingsSwitch {
-                objectName: "homebrewSwitch"
+                switchName: "homebrewSwitch"
                 title: "Homebrew integration"
                 symbol: "terminal"
                 help: "Detects Homebrew casks and offers brew uninstall --zap when available."
@@ -119,7 +119,7 @@ Flickable {
             title: "Privacy"
 
             SettingsSwitch {
-                objectName: "diagnosticsSwitch"
+                switchName: "diagnosticsSwitch"
                 title: "Share anonymous diagnostics"
                 symbol: "chart.line.uptrend.xyaxis"
                 help: "Optional local setting for future crash/usage diagnostics. Off by default."

@@ -38,7 +38,8 @@ namespace ViewEngine {
 void useStyle()
 {
     // Fusion follows the application palette, light or dark.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    if (QQuickStyle::name().isEmpty())
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
 }
 
 void install(QQmlEngine &engine)

@@ -1,10 +1,14 @@
 #include "views/ViewEngine.h"
 
 #include "controller/AdvancedDestination.h"
+#include "icons/AppIconImageProvider.h"
+#include "icons/FileIconImageProvider.h"
+#include "icons/SymbolImageProvider.h"
 #include "controller/KorvaneMode.h"
 #include "permissions/FullDiskAccessStatus.h"
 #include "smartdelete/SmartDeleteServiceStatus.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
@@ -46,6 +50,9 @@ void install(QQmlEngine &engine)
 {
     registerEnumerations();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider(QGuiApplication::windowIcon()));
 }
 
 QUrl mainWindowURL()

@@ -41,7 +41,6 @@ Flickable {
                     objectName: "refreshStatusButton"
                     text: "Refresh Status"
                     font: KorvaneTheme.textStyle("callout")
-                    padding: 4
                     onClicked: root.model.refreshFullDiskAccessStatus()
                 }
             }

@@ -19,6 +19,7 @@ RowLayout {
     Accessible.description: help
 
     SymbolImage {
+        Layout.alignment: Qt.AlignVCenter
         symbol: root.symbol
         size: root.font.pixelSize + 2
         color: root.color
@@ -29,7 +30,8 @@ RowLayout {
         text: root.title
         font: root.font
         color: root.color
-        wrapMode: Text.Wrap
+        maximumLineCount: 1
+        elide: Text.ElideRight
 
         HoverHandler { id: hover }
         ToolTip.visible: root.help !== "" && hover.hovered

@@ -1,5 +1,6 @@
 #include "BundleBuilder.h"
 #include "FailingFileManager.h"
+#include "IcnsFile.h"
 #include "ForwardingFileManager.h"
 #include "KorvaneTestMain.h"
 #include "icons/AppIconImage.h"
@@ -255,6 +256,37 @@ private slots:
             QCOMPARE(image->property("status").toInt(), 1);   // Image.Ready
             QCOMPARE(image->property("implicitWidth").toReal(), 24.0);
         }
+    }
+
+    void icnsMemberChoice_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QColor>("colour");   // of the member drawn
+        QTest::newRow("exact small") << 16 << QColor(Qt::red);
+        QTest::newRow("between: the larger") << 42 << QColor(Qt::green);
+        QTest::newRow("exact") << 128 << QColor(Qt::green);
+        QTest::newRow("above the middle one") << 200 << QColor(Qt::blue);
+        QTest::newRow("above all: the largest") << 1024 << QColor(Qt::blue);
+    }
+
+    void icnsMemberChoice()
+    {
+        QFETCH(int, size);
+        QFETCH(QColor, colour);
+        // Members out of size order.
+        const QByteArray icns = IcnsFile::file({IcnsFile::member(solidImage(128, Qt::green)),
+                                                IcnsFile::member(solidImage(512, Qt::blue)),
+                                                IcnsFile::member(solidImage(16, Qt::red))});
+        QVERIFY(sameImage(readIcnsImage(icns, size), solidImage(size, colour)));
+    }
+
+    void icnsMemberThatDoesNotDecode()
+    {
+        // A 512 px member Qt cannot decode (as JPEG 2000 ones are): the best one that decodes.
+        QByteArray broken = IcnsFile::member(solidImage(512, Qt::blue));
+        broken.replace(8, 8, "notapng!");
+        const QByteArray icns = IcnsFile::file({IcnsFile::member(solidImage(128, Qt::green)), broken});
+        QVERIFY(sameImage(readIcnsImage(icns, 300), solidImage(300, Qt::green)));
     }
 
     void fileIcons()

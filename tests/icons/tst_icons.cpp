@@ -1,5 +1,6 @@
 #include "BundleBuilder.h"
 #include "FailingFileManager.h"
+#include "IcnsFile.h"
 #include "ForwardingFileManager.h"
 #include "KorvaneTestMain.h"
 #include "icons/AppIconImage.h"
@@ -97,36 +98,41 @@ QByteArray icnsOf(const QImage &image)
     return data;
 }
 
-// Forwards to the real file manager and notes the thread of every read.
-class ThreadRecordingFileManager : public ForwardingFileManager {
+// Forwards to the real file manager and notes the path and thread of every read.
+class RecordingReadsFileManager : public ForwardingFileManager {
 public:
+    struct Read {
+        QString path;
+        QThread *thread;
+    };
+
     bool fileExists(const QString &path, bool *isDirectory = nullptr) const override
     {
-        record();
+        record(path);
         return ForwardingFileManager::fileExists(path, isDirectory);
     }
 
     QByteArray contentsOfFile(const QString &path) const override
     {
-        record();
+        record(path);
         return ForwardingFileManager::contentsOfFile(path);
     }
 
-    QList<QThread *> threads() const
+    QList<Read> reads() const
     {
         const QMutexLocker locker(&m_mutex);
-        return m_threads;
+        return m_reads;
     }
 
 private:
-    void record() const
+    void record(const QString &path) const
     {
         const QMutexLocker locker(&m_mutex);
-        m_threads.append(QThread::currentThread());
+        m_reads.append({path, QThread::currentThread()});
     }
 
     mutable QMutex m_mutex;
-    mutable QList<QThread *> m_threads;
+    mutable QList<Read> m_reads;
 };
 
 QImage requestImage(QQuickAsyncImageProvider &provider, const QString &id, int size)
@@ -258,6 +264,37 @@ private slots:
         }
     }
 
+    void icnsMemberChoice_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QColor>("colour");   // of the member drawn
+        QTest::newRow("exact small") << 16 << QColor(Qt::red);
+        QTest::newRow("between: the larger") << 42 << QColor(Qt::green);
+        QTest::newRow("exact") << 128 << QColor(Qt::green);
+        QTest::newRow("above the middle one") << 200 << QColor(Qt::blue);
+        QTest::newRow("above all: the largest") << 1024 << QColor(Qt::blue);
+    }
+
+    void icnsMemberChoice()
+    {
+        QFETCH(int, size);
+        QFETCH(QColor, colour);
+        // Members out of size order.
+        const QByteArray icns = IcnsFile::file({IcnsFile::member(solidImage(128, Qt::green)),
+                                                IcnsFile::member(solidImage(512, Qt::blue)),
+                                                IcnsFile::member(solidImage(16, Qt::red))});
+        QVERIFY(sameImage(readIcnsImage(icns, size), solidImage(size, colour)));
+    }
+
+    void icnsMemberThatDoesNotDecode()
+    {
+        // A 512 px member Qt cannot decode (as JPEG 2000 ones are): the best one that decodes.
+        QByteArray broken = IcnsFile::member(solidImage(512, Qt::blue));
+        broken.replace(8, 8, "notapng!");
+        const QByteArray icns = IcnsFile::file({IcnsFile::member(solidImage(128, Qt::green)), broken});
+        QVERIFY(sameImage(readIcnsImage(icns, 300), solidImage(300, Qt::green)));
+    }
+
     void fileIcons()
     {
         QTemporaryDir dir;
@@ -302,19 +339,41 @@ private slots:
         const QString bundle = BundleBuilder(tree, "Foo.app")
                                    .value("CFBundleIconFile", "Foo")
                                    .resource("Foo.icns", icnsOf(solidImage(64, fixtureIconColour))).build();
-        auto fileManager = std::make_shared<ThreadRecordingFileManager>();
+        auto fileManager = std::make_shared<RecordingReadsFileManager>();
         FileIconImageProvider provider(fileManager);
 
         QVERIFY(sameImage(requestFileIcon(provider, bundle, 32), solidImage(32, fixtureIconColour)));
-        const QList<QThread *> threads = fileManager->threads();
-        QVERIFY(!threads.isEmpty());
-        for (QThread *thread : threads)
-            QVERIFY(thread != QThread::currentThread());
+        const QList<RecordingReadsFileManager::Read> reads = fileManager->reads();
+        QVERIFY(!reads.isEmpty());
+        for (const RecordingReadsFileManager::Read &read : reads)
+            QVERIFY(read.thread != QThread::currentThread());
 
         QVERIFY(sameImage(requestFileIcon(provider, bundle, 32), solidImage(32, fixtureIconColour)));
-        QCOMPARE(fileManager->threads().size(), threads.size());
+        QCOMPARE(fileManager->reads().size(), reads.size());
         requestFileIcon(provider, bundle, 16);
-        QVERIFY(fileManager->threads().size() > threads.size());
+        QVERIFY(fileManager->reads().size() > reads.size());
+    }
+
+    void fileIconSourcesFromQml()
+    {
+        // The path reaches the provider whole, whatever it holds.
+        QTemporaryDir dir;
+        const QString path = TreeBuilder(dir.path()).folder("A #1 at 100% ?.app");
+        auto fileManager = std::make_shared<RecordingReadsFileManager>();
+        QQmlEngine engine;
+        engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider(fileManager));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "Image { property string path; sourceSize: Qt.size(42, 42);"
+                          "        source: path ? \"image://fileicon/\" + encodeURIComponent(path) : \"\" }\n",
+                          QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY2(image, qPrintable(component.errorString()));
+        image->setProperty("path", path);
+        QTRY_COMPARE(image->property("status").toInt(), 1);   // Image.Ready
+        QCOMPARE(image->property("implicitWidth").toReal(), 42.0);
+        QVERIFY(!fileManager->reads().isEmpty());
+        QCOMPARE(fileManager->reads().first().path, path);
     }
 
     void abandonedFileIconRequest()

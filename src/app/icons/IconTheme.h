@@ -16,8 +16,6 @@ public:
     // The Adwaita theme, read once.
     static const IconTheme &adwaita();
 
-    bool isValid() const { return !m_directories.isEmpty(); }
-
     // The file (PNG or SVG) of the icon `name` in the theme folder whose sizes come closest to
     // `size` pixels; none when the theme has no such icon.
     std::optional<QString> iconFile(const QString &name, int size) const;

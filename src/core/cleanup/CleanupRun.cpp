@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 notMovedErrorCode = 1;
@@ -22,10 +24,10 @@ QString key(const FileCandidate &candidate)
     return UnicodeText::canonical(candidate.id());
 }
 
-// Places in the Trash compare by their standardized path.
+// Places in the Trash are told apart by their path on disk.
 QString trashKey(const QUrl &location)
 {
-    return UnicodeText::canonical(FileCandidate::standardizedPath(location));
+    return QDir::cleanPath(location.toLocalFile());
 }
 
 bool isContainer(const FileCandidate &candidate)
@@ -180,15 +182,18 @@ void CleanupRun::moveQueueOneByOne()
 void CleanupRun::followMovedAncestors()
 {
     const QHash<QString, std::optional<QUrl>> movedByProvider = m_moved;
-    QHash<QString, const FileCandidate *> movedByPath; // canonical standardized path
-    for (const FileCandidate &candidate : std::as_const(m_queue)) {
-        if (movedByProvider.contains(key(candidate)))
-            movedByPath.insert(UnicodeText::canonical(FileCandidate::standardizedPath(candidate.url())), &candidate);
-    }
+    QHash<QString, const FileCandidate *> movedByPath; // canonical standardized path, made when needed
+    bool indexed = false;
     for (const FileCandidate &candidate : std::as_const(m_queue)) {
         const QString id = key(candidate);
         if (movedByProvider.value(id) || existsAtItsPath(candidate))
             continue;
+        if (!std::exchange(indexed, true)) {
+            for (const FileCandidate &other : std::as_const(m_queue)) {
+                if (movedByProvider.contains(key(other)))
+                    movedByPath.insert(UnicodeText::canonical(FileCandidate::standardizedPath(other.url())), &other);
+            }
+        }
         // The nearest ancestor that moved.
         QString path = UnicodeText::canonical(FileCandidate::standardizedPath(candidate.url()));
         const FileCandidate *ancestor = nullptr;

@@ -94,9 +94,11 @@ QString Trash::moveItem(const QString &itemPath) const
     if (!QDir::isAbsolutePath(source) || name.isEmpty())
         throw fileError(ENOENT, FileAccess::Other, QStringLiteral("moved to the Trash"), itemPath);
     ensureExists();
-    const qsizetype nameMax = nameMaxOf(m_path);
     const QByteArray from = QFile::encodeName(source);
+    qsizetype nameMax = 0; // asked for once a numbered name is needed
     for (int attempt = 1;; ++attempt) {
+        if (attempt == 2)
+            nameMax = nameMaxOf(m_path);
         const QString target = m_path + QLatin1Char('/') + candidateName(name, attempt, nameMax);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(target).constData(),
                         RENAME_NOREPLACE) == 0)

@@ -1,0 +1,41 @@
+#include "platform/PropertyListText.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace PropertyListText {
+
+std::optional<QByteArray> withoutByteOrderMark(const QByteArray &data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return data.mid(3);
+    const bool bigEndian = data.startsWith("\xFE\xFF");
+    if (!bigEndian && !data.startsWith("\xFF\xFE"))
+        return data;
+    QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(data).sliced(2));
+    if (decoder.hasError() || data.size() % 2 != 0)
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+bool hasKeyWithNul(const QByteArray &xml)
+{
+    static const QRegularExpression zeroReference(QStringLiteral("&#(x0*|0+);"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype start = xml.indexOf("<key"); start >= 0; start = xml.indexOf("<key", start)) {
+        start += 4;
+        if (start < xml.size() && xml[start] != '>' && !QChar::isSpace(uchar(xml[start])))
+            continue; // another tag starting with the same letters
+        const qsizetype end = xml.indexOf("</key>", start);
+        const QByteArray key = xml.mid(start, end < 0 ? -1 : end - start);
+        if (key.contains('\0') || QString::fromLatin1(key).contains(zeroReference))
+            return true;
+        if (end < 0)
+            return false;
+    }
+    return false;
+}
+
+} // namespace PropertyListText

@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileManager.h"
+#include "platform/UrlPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,16 @@ PlatformError otherVolumeError(const QString &itemPath)
                          std::move(underlying));
 }
 
-// "Name.ext" for attempt 1, "Name N.ext" after it; a leading dot is no extension.
+// "Name.ext" for attempt 1, "Name N.ext" after it.
 QString candidateName(const QString &name, int attempt)
 {
     if (attempt == 1)
         return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString number = QStringLiteral(" %1").arg(attempt);
-    if (dot <= 0)
+    const QString extension = UrlPath::pathExtension(name);
+    if (extension.isEmpty())
         return name + number;
-    return name.left(dot) + number + name.mid(dot);
+    return UrlPath::deletingPathExtension(name) + number + QLatin1Char('.') + extension;
 }
 
 } // namespace

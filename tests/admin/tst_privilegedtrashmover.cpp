@@ -115,8 +115,8 @@ void PrivilegedTrashMoverTest::unreadableReplyFails_data()
     QTest::newRow("NUL in a key")
         << QByteArray("<plist><dict><key>NewPaths</key><dict><key>/a\0b</key><string>/t</string>"
                       "</dict></dict></plist>");
-    QTest::newRow("100,000 deep") << "<plist>" + QByteArray("<array>").repeated(100000)
-            + QByteArray("</array>").repeated(100000) + "</plist>";
+    QTest::newRow("1,000,000 deep") << "<plist>" + QByteArray("<array>").repeated(1000000)
+            + QByteArray("</array>").repeated(1000000) + "</plist>";
     QTest::newRow("binary, 8 references per level") << BinaryPlistWriter::nestedArrays(9, 8);
 }
 

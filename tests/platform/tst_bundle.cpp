@@ -156,6 +156,9 @@ private slots:
             << QByteArray("<plist><dict><key>a&#x0;b</key><string>x</string></dict></plist>");
         QTest::newRow("U+0000 in a binary key") << binaryWithKey(QStringLiteral("a") + QChar(0));
         QTest::newRow("XML 100,000 deep") << nestedXmlArrays(100000);
+        QTest::newRow("XML 300,000 deep, under 4 MB")
+            << "<plist>" + QByteArray("<dict>").repeated(300000) + QByteArray("</dict>").repeated(300000)
+                + "</plist>";
         QTest::newRow("binary 100,000 deep") << BinaryPlistWriter::nestedArrays(100000, 1);
         QTest::newRow("binary 8 references per level, 9 deep")
             << BinaryPlistWriter::nestedArrays(9, 8);

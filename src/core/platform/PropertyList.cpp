@@ -96,8 +96,8 @@ bool Conversion::convert(plist_t node, QVariant &result, uint32_t depth)
     }
 }
 
-// The key is read from the key node itself: the iterator's text copy asserts on a NUL, and
-// lists with such keys are refused before they are parsed.
+// libplist hands out a key only as a C text and aborts when the key holds a NUL; lists with
+// such keys are refused before they are parsed.
 bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t depth)
 {
     QVariantMap map;
@@ -105,12 +105,11 @@ bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t dept
     plist_dict_new_iter(node, &iter);
     const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
     for (;;) {
-        plist_t value = nullptr;
-        plist_dict_next_item(node, iter, nullptr, &value);
-        if (!value)
-            break;
         char *key = nullptr;
-        plist_get_key_val(plist_dict_item_get_key(value), &key);
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &key, &value);
+        if (!key)
+            break;
         const QString name = QString::fromUtf8(key);
         std::free(key);
         QVariant converted;
@@ -142,13 +141,14 @@ bool Conversion::convertArray(plist_t node, QVariant &result, uint32_t depth)
     return true;
 }
 
-// Whether libplist can be given the data: it neither checks keys for a NUL nor bounds what
-// a binary list expands to.
+// Whether libplist can be given the data: it neither checks keys for a NUL nor bounds its
+// recursion or what a binary list expands to.
 bool isSafeToParse(const QByteArray &data)
 {
     if (BinaryPropertyListShape::isBinary(data))
         return BinaryPropertyListShape::isWithinBounds(data, maxNodes, maxDepth);
-    return !PropertyListText::hasKeyWithNul(data);
+    return !PropertyListText::hasKeyWithNul(data)
+        && !PropertyListText::nestsDeeperThan(data, int(maxDepth));
 }
 
 plist_t toNode(const QVariant &value)

@@ -20,6 +20,27 @@ std::optional<QByteArray> withoutByteOrderMark(const QByteArray &data)
     return text.toUtf8();
 }
 
+bool nestsDeeperThan(const QByteArray &xml, int maxDepth)
+{
+    int depth = 0;
+    for (qsizetype at = xml.indexOf('<'); at >= 0; at = xml.indexOf('<', at + 1)) {
+        const QByteArrayView tag = QByteArrayView(xml).sliced(at);
+        const char *end = tag.startsWith("<!--")        ? "-->"
+                        : tag.startsWith("<![CDATA[") ? "]]>"
+                                                      : ">";
+        const qsizetype close = xml.indexOf(end, at + 1);
+        if (close < 0)
+            return false; // unfinished: libplist refuses it
+        if (tag.startsWith("</"))
+            --depth;
+        else if (!tag.startsWith("<!") && !tag.startsWith("<?") && xml[close - 1] != '/'
+                 && ++depth > maxDepth)
+            return true;
+        at = close;
+    }
+    return false;
+}
+
 bool hasKeyWithNul(const QByteArray &xml)
 {
     static const QRegularExpression zeroReference(QStringLiteral("&#(x0*|0+);"),

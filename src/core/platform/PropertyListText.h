@@ -12,6 +12,11 @@ namespace PropertyListText {
 // does not decode.
 std::optional<QByteArray> withoutByteOrderMark(const QByteArray &data);
 
+// Whether elements of the XML text nest deeper than `maxDepth`: libplist's parser recurses
+// once per level and overflows the stack a few hundred thousand levels down. Comments and
+// character data sections are skipped as the parser skips them.
+bool nestsDeeperThan(const QByteArray &xml, int maxDepth);
+
 // Whether a <key> of the XML text holds a NUL, raw or as a character reference: libplist
 // aborts on reading such a key, so the list cannot be read.
 bool hasKeyWithNul(const QByteArray &xml);

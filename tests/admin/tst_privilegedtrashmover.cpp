@@ -1,3 +1,4 @@
+#include "BinaryPlistWriter.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
 #include "cleanup/AdministratorTrashErrors.h"
@@ -45,6 +46,7 @@ private slots:
     void parsesReplies_data();
     void parsesReplies();
     void replyWithAnErrorKeepsTheReportedMoves();
+    void unreadableReplyFails_data();
     void unreadableReplyFails();
     void readsAStreamToItsEnd();
     void failedReadIsAPosixError();
@@ -105,10 +107,23 @@ void PrivilegedTrashMoverTest::replyWithAnErrorKeepsTheReportedMoves()
     }
 }
 
+void PrivilegedTrashMoverTest::unreadableReplyFails_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("garbage") << QByteArray("not a property list");
+    QTest::newRow("NUL in a key")
+        << QByteArray("<plist><dict><key>NewPaths</key><dict><key>/a\0b</key><string>/t</string>"
+                      "</dict></dict></plist>");
+    QTest::newRow("1,000,000 deep") << "<plist>" + QByteArray("<array>").repeated(1000000)
+            + QByteArray("</array>").repeated(1000000) + "</plist>";
+    QTest::newRow("binary, 8 references per level") << BinaryPlistWriter::nestedArrays(9, 8);
+}
+
 void PrivilegedTrashMoverTest::unreadableReplyFails()
 {
+    QFETCH(QByteArray, reply);
     try {
-        PrivilegedTrashMover::parseHelperResponse("not a property list");
+        PrivilegedTrashMover::parseHelperResponse(reply);
         QFAIL("garbage must not read");
     } catch (const PlatformError &error) {
         QVERIFY(!error.localizedDescription().isEmpty());

@@ -116,6 +116,9 @@ void KorvaneProgramTest::bundleDescribesTheProgram()
     QCOMPARE(bundle.string(QStringLiteral("CFBundlePackageType")), QStringLiteral("APPL"));
     QVERIFY(!bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()).isEmpty());
     QVERIFY(!bundle.string(QStringLiteral("CFBundleVersion")).value_or(QString()).isEmpty());
+    // Without it the platform refuses the Apple Events of the Finder move.
+    QVERIFY(!bundle.string(QStringLiteral("NSAppleEventsUsageDescription")).value_or(QString()).isEmpty());
+    QCOMPARE(bundle.infoDictionary().value(QStringLiteral("NSHighResolutionCapable")), QVariant(true));
     QCOMPARE(bundle.executablePath(), mainBundle + QStringLiteral("/Contents/MacOS/Korvane"));
     QVERIFY(QFileInfo(*bundle.executablePath()).isExecutable());
     QCOMPARE(bundle.resourcePath(QStringLiteral("AppIcon"), QStringLiteral("icns")),

@@ -12,6 +12,8 @@
 
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString ready = QStringLiteral("Ready");
@@ -79,6 +81,7 @@ private slots:
     void droppedURLs_data();
     void droppedURLs();
     void droppedBundleJoinsAppsInNameOrder();
+    void droppedBundleWithFifoInfoAnswersAtOnce();
     void selectionButtons();
     void navigationLeavesAScan();
     void loadDuringAScanSaysReady();
@@ -548,6 +551,21 @@ void KorvaneViewModelTest::droppedBundleJoinsAppsInNameOrder()
     QCOMPARE(model.selectedApp()->name(), QStringLiteral("Beta"));
     QTRY_VERIFY(!model.isScanning());
     QCOMPARE(model.scanResult()->app().name(), QStringLiteral("Beta"));
+}
+
+// The dropped bundle's record is built on the main thread: an Info.plist that is a FIFO
+// without a writer must not hold it.
+void KorvaneViewModelTest::droppedBundleWithFifoInfoAnswersAtOnce()
+{
+    ControllerHarness harness;
+    const QString bundle = harness.fixture.applications().folder(QStringLiteral("Piped.app/Contents"));
+    QCOMPARE(::mkfifo(QFile::encodeName(bundle + QStringLiteral("/Info.plist")).constData(), 0600), 0);
+    KorvaneViewModel &model = *harness.model;
+    model.handleDroppedURL(QUrl::fromLocalFile(harness.fixture.applicationsPath(QStringLiteral("Piped.app"))));
+    QCOMPARE(model.mode(), KorvaneMode::results);
+    QCOMPARE(model.selectedApp()->name(), QStringLiteral("Piped"));
+    QCOMPARE(model.selectedApp()->bundleIdentifier(), std::nullopt);
+    QTRY_VERIFY(!model.isScanning());
 }
 
 void KorvaneViewModelTest::selectionButtons()

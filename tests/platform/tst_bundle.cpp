@@ -1,9 +1,13 @@
+#include "BinaryPlistWriter.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -11,6 +15,48 @@ const QVariantMap info{{"CFBundleIdentifier", "com.foo.Foo"},
                        {"CFBundleExecutable", "Foo"},
                        {"CFBundleName", "Foo"},
                        {"LSUIElement", true}};
+
+const QString nullyIdentifier = QStringLiteral("com.nully.app") + QChar(0) + QStringLiteral("x");
+
+QByteArray xmlWithIdentifier(const QByteArray &identifier)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>" + identifier + "</string></dict></plist>\n";
+}
+
+QByteArray utf16(const QByteArray &utf8, QStringEncoder::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder(QString::fromUtf8(utf8).replace("UTF-8", "UTF-16"));
+}
+
+QByteArray binaryWithIdentifier(const QString &identifier)
+{
+    BinaryPlistWriter writer;
+    const int key = writer.ascii("CFBundleIdentifier");
+    const int value = writer.utf16(identifier);
+    return writer.bytes(writer.dict({key}, {value}));
+}
+
+QByteArray binaryWithKey(const QString &key)
+{
+    BinaryPlistWriter writer;
+    const int name = writer.utf16(key);
+    const int value = writer.ascii("x");
+    return writer.bytes(writer.dict({name}, {value}));
+}
+
+QByteArray nestedXmlArrays(int levels)
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
+        + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+Bundle bundleWithInfo(const TreeBuilder &tree, const QByteArray &plist)
+{
+    tree.file("Odd.app/Contents/Info.plist", plist);
+    return Bundle(tree.path("Odd.app"));
+}
 
 } // namespace
 
@@ -65,6 +111,109 @@ private slots:
         QVERIFY(bundle.infoDictionary().isEmpty());
         QCOMPARE(bundle.bundleIdentifier(), std::nullopt);
         QCOMPARE(bundle.executablePath(), std::nullopt);
+    }
+
+    // Text forms the platform reads: a UTF-8 mark, UTF-16 in both byte orders, a NUL kept.
+    void readsEveryTextForm_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::addColumn<QString>("identifier");
+        const QByteArray xml = xmlWithIdentifier("com.foo.Foo");
+        QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + xml << "com.foo.Foo";
+        QTest::newRow("UTF-16 big-endian") << utf16(xml, QStringEncoder::Utf16BE) << "com.foo.Foo";
+        QTest::newRow("UTF-16 little-endian") << utf16(xml, QStringEncoder::Utf16LE) << "com.foo.Foo";
+        QTest::newRow("U+0000 in a binary UTF-16 string")
+            << binaryWithIdentifier(nullyIdentifier) << nullyIdentifier;
+    }
+
+    void readsEveryTextForm()
+    {
+        QFETCH(QByteArray, plist);
+        QFETCH(QString, identifier);
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
+        QCOMPARE(bundle.bundleIdentifier(), identifier);
+    }
+
+    // libplist keeps the length of an XML text with a raw NUL but not what follows the NUL:
+    // the identifier still holds a NUL, so it is never taken for "com.nully.app".
+    void rawNulInAnXmlTextIsKept()
+    {
+        QTemporaryDir dir;
+        const Bundle bundle =
+            bundleWithInfo(TreeBuilder(dir.path()), xmlWithIdentifier(nullyIdentifier.toUtf8()));
+        const QString identifier = bundle.bundleIdentifier().value_or(QString());
+        QVERIFY(identifier.startsWith(QStringLiteral("com.nully.app") + QChar(0)));
+    }
+
+    // Lists that crashed, blocked or exhausted the reader read as broken, and soon.
+    void hostileInfoReadsAsBroken_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::newRow("raw NUL in an XML key")
+            << QByteArray("<plist><dict><key>a\0b</key><string>x</string></dict></plist>");
+        QTest::newRow("NUL reference in an XML key")
+            << QByteArray("<plist><dict><key>a&#x0;b</key><string>x</string></dict></plist>");
+        QTest::newRow("U+0000 in a binary key") << binaryWithKey(QStringLiteral("a") + QChar(0));
+        QTest::newRow("XML 100,000 deep") << nestedXmlArrays(100000);
+        QTest::newRow("XML 300,000 deep, under 4 MB")
+            << "<plist>" + QByteArray("<dict>").repeated(300000) + QByteArray("</dict>").repeated(300000)
+                + "</plist>";
+        QTest::newRow("binary 100,000 deep") << BinaryPlistWriter::nestedArrays(100000, 1);
+        QTest::newRow("binary 8 references per level, 9 deep")
+            << BinaryPlistWriter::nestedArrays(9, 8);
+        QTest::newRow("UTF-16 that does not decode") << QByteArray("\xFE\xFF\xD8\x00", 4);
+        QTest::newRow("larger than 4 MB")
+            << xmlWithIdentifier(QByteArray(4 * 1024 * 1024, 'a'));
+    }
+
+    void hostileInfoReadsAsBroken()
+    {
+        QFETCH(QByteArray, plist);
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
+        QVERIFY(bundle.infoDictionary().isEmpty());
+    }
+
+    void boundsLeaveOrdinaryShapesAlone()
+    {
+        QTemporaryDir dir;
+        TreeBuilder tree(dir.path());
+        const auto deep = PropertyList::parse(nestedXmlArrays(100));
+        QVERIFY(deep && deep->typeId() == QMetaType::QVariantList);
+        const auto shared = PropertyList::parse(BinaryPlistWriter::nestedArrays(4, 8)); // 4,681 nodes
+        QVERIFY(shared && shared->toList().size() == 8);
+
+        QVariantList entries;
+        for (int i = 0; i < 80000; ++i)
+            entries.append(QStringLiteral("entry %1").arg(i));
+        const Bundle bundle = bundleWithInfo(
+            tree, PropertyList::binary({{"CFBundleIdentifier", "com.big.Big"}, {"Entries", entries}}));
+        QCOMPARE(bundle.bundleIdentifier(), QStringLiteral("com.big.Big"));
+        QCOMPARE(bundle.infoDictionary().value("Entries").toList().size(), 80000);
+    }
+
+    // A FIFO would block the read forever, /dev/zero never ends: neither is a regular file.
+    void infoThatIsNoRegularFileReadsAsBrokenAtOnce_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("link to /dev/zero") << false;
+    }
+
+    void infoThatIsNoRegularFileReadsAsBrokenAtOnce()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        TreeBuilder tree(dir.path());
+        tree.folder("Odd.app/Contents");
+        const QString info = tree.path("Odd.app/Contents/Info.plist");
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(info).constData(), 0600), 0);
+        else
+            tree.link("Odd.app/Contents/Info.plist", "/dev/zero");
+        const Bundle bundle(tree.path("Odd.app"));
+        QVERIFY(bundle.infoDictionary().isEmpty());
     }
 };
 

@@ -3,8 +3,11 @@
 #include "TreeBuilder.h"
 #include "platform/FileManager.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +51,8 @@ private slots:
     void walkVisitsVisibleEntriesWithoutFollowingLinks();
     void walkStopsWhenAskedAndFailsOnNonFolders();
     void walkLeavesOutFoldersItCannotRead();
+    void deepWalkNeedsFewDescriptors_data();
+    void deepWalkNeedsFewDescriptors();
     void errorsCarryCocoaCodesAndPosixText_data();
     void errorsCarryCocoaCodesAndPosixText();
     void createDirectoryWithIntermediates();
@@ -104,6 +109,14 @@ void FileManagerTest::listingSkipsHiddenEntriesOnlyWhenAsked()
     QStringList all = fm.contentsOfDirectory(tree.root(), FileManager::Listing::IncludeHidden);
     all.sort();
     QCOMPARE(all, (QStringList{tree.path(".hidden"), tree.path("visible")}));
+
+    // A name that is not UTF-8 could only be listed with replacement characters, which name
+    // no entry: it is left out (and logged).
+    const QByteArray invalid = QFile::encodeName(tree.root()) + "/Qt\xff";
+    QVERIFY(::close(::open(invalid.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const QStringList listed = fm.contentsOfDirectory(tree.root(), FileManager::Listing::SkipHidden);
+    ::unlink(invalid.constData()); // the temporary folder's removal cannot name it either
+    QCOMPARE(listed, QStringList{tree.path("visible")});
 }
 
 void FileManagerTest::walkVisitsVisibleEntriesWithoutFollowingLinks()
@@ -176,6 +189,49 @@ void FileManagerTest::walkLeavesOutFoldersItCannotRead()
     ::chmod(QFile::encodeName(tree.path("refused")).constData(), 0755);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 32); // three folders visited, the refused one not entered
+}
+
+void FileManagerTest::deepWalkNeedsFewDescriptors_data()
+{
+    QTest::addColumn<int>("spare");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("40 to spare: complete") << 40 << 0;
+    QTest::newRow("2 to spare: complete") << 2 << 0;
+    QTest::newRow("1 to spare: fails, never short") << 1 << 3;
+}
+
+// A chain of 1,000 folders with a file in each, walked under a lowered open-file limit.
+void FileManagerTest::deepWalkNeedsFewDescriptors()
+{
+    QFETCH(int, spare);
+    QFETCH(int, outcome);
+    const QString root = m_dir.path() + "/walk-deep";
+    if (!QFileInfo::exists(root)) {
+        const TreeBuilder tree(root);
+        QString path;
+        for (int level = 0; level < 1000; ++level)
+            tree.file((path += "d/") + "f", "f");
+    }
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Only the standard descriptors stay open, so `spare` is exactly what the walk gets.
+        const rlim_t limit = rlim_t(3 + spare);
+        const struct rlimit lowered {limit, limit};
+        if (::close_range(3, ~0U, 0) != 0 || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            ::_exit(100);
+        try {
+            const WalkTally tally = walk(*FileManager::defaultManager(), root);
+            ::_exit(tally.folders == 1000 && tally.files == 1000 ? 0 : 1);
+        } catch (const PlatformError &) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), outcome);
 }
 
 void FileManagerTest::errorsCarryCocoaCodesAndPosixText_data()

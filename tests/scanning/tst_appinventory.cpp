@@ -269,6 +269,17 @@ private slots:
         QCOMPARE(bool(inventory.recordWithSize(SampleRecords::app(path), never)), isApp);
     }
 
+    // The URL's own last component decides, not its standardized form.
+    void folderItselfIsNoBundleName()
+    {
+        QTemporaryDir dir;
+        TreeBuilder tree(dir.path());
+        const QString path = BundleBuilder(tree, "Sortie.app").build();
+        const AppInventory inventory = inventoryOver({dir.path()});
+        QVERIFY(!inventory.record(url(path + "/.")));
+        QVERIFY(!inventory.recordWithSize(SampleRecords::app(path + "/."), never));
+    }
+
     void decidesTheSource_data()
     {
         QTest::addColumn<QString>("bundle");      // where the bundle folder is written

@@ -478,7 +478,9 @@ private slots:
         QVERIFY(candidateAt(filtered, cache->id()));
     }
 
-    // An empty identifier would be contained in every name: it counts as none.
+    // An empty identifier would be contained in every name: it counts as none in the
+    // identifier rules. The name rules compare it as it is, so a name that normalises to
+    // nothing matches it exactly.
     void emptyBundleIdentifierCountsAsNone()
     {
         const QString bundle = m_fixture->applicationsPath(QStringLiteral("Bar.app"));
@@ -493,6 +495,17 @@ private slots:
             QVERIFY2(!candidate.evidence().reason().contains(QLatin1String("bundle identifier")),
                      qPrintable(candidate.id()));
         QVERIFY(candidateAt(empty, m_fixture->userLibraryPath(QStringLiteral("Caches/Bar"))));
+
+        LibraryFixture fixture;
+        fixture.userLibrary().folder(QStringLiteral("Application Support/--"));
+        const auto supportCandidate = [&](const std::optional<QString> &identifier) {
+            const ScanResult result = scanWith(
+                scannerFor(fixture), makeApp(QStringLiteral("Bar"), bundle, identifier, std::nullopt));
+            return candidateAt(result, fixture.userLibraryPath(QStringLiteral("Application Support/--")))
+                != nullptr;
+        };
+        QVERIFY(supportCandidate(QString()));
+        QVERIFY(!supportCandidate(std::nullopt));
     }
 
     void receiptsUnderTheProtectedFolderAreBlocked()
@@ -539,6 +552,9 @@ private slots:
         QTest::newRow("name climbing up") << "com.foo.bar"
                                           << "../Escaped"
                                           << "Escaped.plist";
+        QTest::newRow("identifier with a NUL")
+            << QStringLiteral("com.nully.app") + QChar(0) + QStringLiteral("x") << "Bar"
+            << "Caches/com.nully.app";
     }
 
     void namesThatLeaveTheirFolderAreNotFollowed()
@@ -550,6 +566,9 @@ private slots:
         fixture.userLibrary().file(QStringLiteral("Escaped.plist"), "plist");
         fixture.userLibrary().file(QStringLiteral("Preferences/Escaped.plist"), "plist");
         fixture.userLibrary().folder(QStringLiteral("Preferences/com.foo"));
+        fixture.userLibrary().folder(QStringLiteral("Caches/com.nully.app"));
+        // Another application's launch agent: "." is in its name, but names nothing of Bar's.
+        fixture.userLibrary().file(QStringLiteral("LaunchAgents/com.other.agent.plist"), "agent");
         const ScanResult result =
             scanWith(scannerFor(fixture),
                      makeApp(name, fixture.applicationsPath(QStringLiteral("Bar.app")), identifier,

@@ -152,6 +152,8 @@ private slots:
         LibraryFixture::folderWithFiles(user, QStringLiteral("Application Support/net.big.thing"),
                                         20, 8192);
         user.file(QStringLiteral("Preferences/.hidden.tool.plist"), "x");
+        user.file(QStringLiteral("Preferences/Zenthrop.plist"), "x");
+        user.folder(QStringLiteral("Application Support/Zenthrop."));
 
         const QList<OrphanGroup> groups = scannerFor(fixture).findOrphans(
             {installed(QStringLiteral("Bar"), QStringLiteral("com.foo.bar"))}, never);
@@ -174,6 +176,8 @@ private slots:
                        "Saved Application State/com.foo.tool.savedState"}},
                      {"Com.Foo.Tool", {"Preferences/Com.Foo.Tool.plist"}},
                      {"org.tool", {"Caches/org.tool.B", "Caches/org.tool.a"}},
+                     {"Zenthrop", {"Preferences/Zenthrop.plist"}},
+                     {"Zenthrop.", {"Application Support/Zenthrop."}}, // a trailing dot starts no extension
                  }));
     }
 

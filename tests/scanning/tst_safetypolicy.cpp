@@ -244,6 +244,7 @@ void SafetyPolicyTest::displayName_data()
     QTest::newRow("no extension") << "/Library/Caches/com" << "com";
     QTest::newRow("identifier-like name") << "/Library/Preferences/com.foo.bar.plist" << "com.foo.bar";
     QTest::newRow("hidden name kept") << "/tmp/.hidden" << ".hidden";
+    QTest::newRow("trailing dot is no extension") << "/Library/Application Support/Zenthrop." << "Zenthrop.";
 }
 
 void SafetyPolicyTest::displayName()

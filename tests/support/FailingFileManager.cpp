@@ -61,6 +61,12 @@ QByteArray FailingFileManager::contentsOfFile(const QString &path) const
     return ForwardingFileManager::contentsOfFile(path);
 }
 
+QByteArray FailingFileManager::contentsOfRegularFile(const QString &path, qsizetype maxSize) const
+{
+    checkRead(path, QStringLiteral("opened"));
+    return ForwardingFileManager::contentsOfRegularFile(path, maxSize);
+}
+
 void FailingFileManager::openFileForReading(const QString &path) const
 {
     checkRead(path, QStringLiteral("opened"));

@@ -17,6 +17,7 @@ public:
     QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
     void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
     QByteArray contentsOfFile(const QString &path) const override;
+    QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const override;
     void openFileForReading(const QString &path) const override;
     void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;

@@ -45,6 +45,11 @@ QByteArray ForwardingFileManager::contentsOfFile(const QString &path) const
     return real().contentsOfFile(path);
 }
 
+QByteArray ForwardingFileManager::contentsOfRegularFile(const QString &path, qsizetype maxSize) const
+{
+    return real().contentsOfRegularFile(path, maxSize);
+}
+
 void ForwardingFileManager::openFileForReading(const QString &path) const
 {
     real().openFileForReading(path);

@@ -15,6 +15,7 @@ public:
     void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
     void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
     QByteArray contentsOfFile(const QString &path) const override;
+    QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const override;
     void openFileForReading(const QString &path) const override;
     void writeFileAtomically(const QString &path, const QByteArray &data) const override;
     void moveItem(const QString &from, const QString &to) const override;

@@ -49,6 +49,12 @@ QByteArray RecordingFileManager::contentsOfFile(const QString &path) const
     return ForwardingFileManager::contentsOfFile(path);
 }
 
+QByteArray RecordingFileManager::contentsOfRegularFile(const QString &path, qsizetype maxSize) const
+{
+    ++reads;
+    return ForwardingFileManager::contentsOfRegularFile(path, maxSize);
+}
+
 void RecordingFileManager::createDirectory(const QString &path,
                                            bool withIntermediateDirectories) const
 {

@@ -5,12 +5,19 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace {
+
+// Far above any real information list (a few kilobytes); a larger one reads as broken.
+constexpr qsizetype maxInfoSize = 4 * 1024 * 1024;
+
+} // namespace
+
 Bundle::Bundle(QString path, const FileManager &fileManager)
     : m_path(QDir::cleanPath(path)), m_fileManager(&fileManager)
 {
     try {
-        const auto info = PropertyList::parse(
-            fileManager.contentsOfFile(m_path + QStringLiteral("/Contents/Info.plist")));
+        const auto info = PropertyList::parse(fileManager.contentsOfRegularFile(
+            m_path + QStringLiteral("/Contents/Info.plist"), maxInfoSize));
         if (info && info->typeId() == QMetaType::QVariantMap)
             m_info = info->toMap();
     } catch (const PlatformError &) {

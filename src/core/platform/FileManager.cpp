@@ -1,5 +1,6 @@
 #include "platform/FileManager.h"
 
+#include "platform/SystemLog.h"
 #include "platform/Trash.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -105,51 +108,99 @@ private:
 // Depth-first walk over raw getdents64 listings of descriptors opened relative to their
 // parent. The listing gives each entry's type, so only regular files (and entries whose
 // type the file system leaves unknown) cost a stat; folders and links cost nothing more.
+//
+// A folder's listing is read whole before its entries are visited, so afterwards its
+// descriptor only reaches those entries. Below `heldDepth` levels a folder's descriptor is
+// closed while its subfolder is walked, and opened again through the subfolder's ".."
+// (checked to be the same folder) afterwards; when the process runs out of descriptors, the
+// shallowest ones held are given back the same way. A deep tree thus holds a bounded number
+// of descriptors, and a walk that still cannot go on throws rather than end short.
 class FolderWalk {
 public:
-    explicit FolderWalk(const FileManager::WalkVisitor &visitor) : m_visitor(visitor) {}
+    FolderWalk(const FileManager::WalkVisitor &visitor, const QString &path)
+        : m_visitor(visitor), m_path(path), m_chunk(std::make_unique<char[]>(chunkSize))
+    {
+    }
+    ~FolderWalk();
+    FolderWalk(const FolderWalk &) = delete;
+    FolderWalk &operator=(const FolderWalk &) = delete;
 
-    // Visits the entries of the open folder `fd`; false once the visitor ended the walk.
-    bool walk(int fd, size_t depth);
+    // Visits everything below the open folder `fd`, which the walk takes over; false once
+    // the visitor ended the walk.
+    bool run(int fd);
 
 private:
-    static constexpr size_t bufferSize = 32 * 1024;
+    static constexpr size_t chunkSize = 32 * 1024;
+    static constexpr size_t heldDepth = 16;
 
-    bool visit(int parent, const char *name, unsigned char type, size_t depth);
-    bool descend(int parent, const char *name, size_t depth);
+    struct Level {
+        int fd = -1; // -1 while released
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    bool walk(size_t depth);
+    std::vector<char> listing(int fd) const;
+    bool visit(size_t depth, const char *name, unsigned char type);
+    bool descend(size_t depth, const char *name);
+    int openOrRelease(int parent, const char *name, int flags, size_t depth);
+    bool release(size_t depth);
+    void reopen(size_t depth);
 
     const FileManager::WalkVisitor &m_visitor;
-    std::vector<std::unique_ptr<char[]>> m_buffers; // one listing buffer per depth
+    const QString &m_path;
+    std::unique_ptr<char[]> m_chunk;
+    std::vector<Level> m_levels; // the folders from the start down to the one being read
 };
 
-bool FolderWalk::walk(int fd, size_t depth)
+FolderWalk::~FolderWalk()
 {
-    if (m_buffers.size() <= depth)
-        m_buffers.push_back(std::make_unique<char[]>(bufferSize));
-    char *buffer = m_buffers[depth].get();
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, buffer, bufferSize);
-        if (length <= 0)
-            return true; // the end, or a folder that stopped reading: the walk goes on
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + offset);
-            offset += entry->d_reclen;
-            if (entry->d_name[0] == '.')
-                continue; // hidden, and "." and ".."
-            if (!visit(fd, entry->d_name, entry->d_type, depth))
-                return false;
-        }
+    for (const Level &level : m_levels) {
+        if (level.fd >= 0)
+            ::close(level.fd);
     }
 }
 
-bool FolderWalk::visit(int parent, const char *name, unsigned char type, size_t depth)
+bool FolderWalk::run(int fd)
+{
+    m_levels.push_back(Level{fd, 0, 0});
+    return walk(0);
+}
+
+bool FolderWalk::walk(size_t depth)
+{
+    const std::vector<char> entries = listing(m_levels[depth].fd);
+    for (size_t offset = 0; offset < entries.size();) {
+        const auto *entry = reinterpret_cast<const struct dirent64 *>(entries.data() + offset);
+        offset += entry->d_reclen;
+        if (entry->d_name[0] == '.')
+            continue; // hidden, and "." and ".."
+        if (!visit(depth, entry->d_name, entry->d_type))
+            return false;
+    }
+    return true;
+}
+
+// The whole listing; a folder that stops reading gives what it gave so far.
+std::vector<char> FolderWalk::listing(int fd) const
+{
+    std::vector<char> entries;
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, m_chunk.get(), chunkSize);
+        if (length <= 0)
+            return entries;
+        entries.insert(entries.end(), m_chunk.get(), m_chunk.get() + length);
+    }
+}
+
+bool FolderWalk::visit(size_t depth, const char *name, unsigned char type)
 {
     static const std::optional<ResourceValues> folder = typeOnly(true, false);
     static const std::optional<ResourceValues> link = typeOnly(false, true);
     static const std::optional<ResourceValues> other = typeOnly(false, false);
     switch (type) {
     case DT_DIR:
-        return m_visitor(folder) && descend(parent, name, depth);
+        return m_visitor(folder) && descend(depth, name);
     case DT_LNK:
         return m_visitor(link);
     case DT_REG:
@@ -159,21 +210,97 @@ bool FolderWalk::visit(int parent, const char *name, unsigned char type, size_t 
         return m_visitor(other);
     }
     struct stat info {};
-    if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(m_levels[depth].fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return m_visitor(std::nullopt);
     const std::optional<ResourceValues> values = sizeValuesFrom(info);
     if (!m_visitor(values))
         return false;
-    return !values->isDirectory || descend(parent, name, depth);
+    return !values->isDirectory || descend(depth, name);
 }
 
-bool FolderWalk::descend(int parent, const char *name, size_t depth)
+bool FolderWalk::descend(size_t depth, const char *name)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openOrRelease(m_levels[depth].fd, name,
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, depth);
     if (fd < 0)
         return true; // a folder that cannot be read is left out
-    const Descriptor folder(fd);
-    return walk(fd, depth + 1);
+    m_levels.push_back(Level{fd, 0, 0});
+    if (depth + 1 >= heldDepth)
+        release(depth);
+    const bool goOn = walk(depth + 1);
+    if (goOn && m_levels[depth].fd < 0)
+        reopen(depth);
+    ::close(m_levels.back().fd);
+    m_levels.pop_back();
+    return goOn;
+}
+
+// Opens an entry of the folder `parent`, which belongs to the level `depth`; out of
+// descriptors, gives back those of the levels above it, shallowest first. -1 when the entry
+// cannot be opened; throws when the walk has no descriptor left to give back.
+int FolderWalk::openOrRelease(int parent, const char *name, int flags, size_t depth)
+{
+    for (;;) {
+        const int fd = ::openat(parent, name, flags);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
+            return fd;
+        const int err = errno;
+        size_t shallowest = 0;
+        while (shallowest < depth && !release(shallowest))
+            ++shallowest;
+        if (shallowest == depth)
+            throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
+    }
+}
+
+// Closes the level's descriptor, remembering which folder it was; false when it holds none.
+bool FolderWalk::release(size_t depth)
+{
+    Level &level = m_levels[depth];
+    struct stat info {};
+    if (level.fd < 0 || ::fstat(level.fd, &info) != 0)
+        return false;
+    level.device = info.st_dev;
+    level.inode = info.st_ino;
+    ::close(level.fd);
+    level.fd = -1;
+    return true;
+}
+
+// Opens the released level again through its subfolder's "..", which must still lead to it.
+void FolderWalk::reopen(size_t depth)
+{
+    const int fd = openOrRelease(m_levels[depth + 1].fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                 depth);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_dev != m_levels[depth].device
+        || info.st_ino != m_levels[depth].inode) {
+        const int err = fd < 0 ? errno : ENOENT; // moved away while it was walked
+        if (fd >= 0)
+            ::close(fd);
+        throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
+    }
+    m_levels[depth].fd = fd;
+}
+
+// Reads to the end, or to `limit` bytes and one more; closes the descriptor.
+QByteArray readAll(int fd, const QString &path, qsizetype limit)
+{
+    const Descriptor owner(fd);
+    QByteArray data;
+    char buffer[65536];
+    while (data.size() <= limit) {
+        const size_t wanted = size_t(std::min<qsizetype>(sizeof buffer, limit + 1 - data.size()));
+        const ssize_t count = ::read(fd, buffer, wanted);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+        if (count == 0)
+            break;
+        data.append(buffer, count);
+    }
+    return data;
 }
 
 bool isTemporaryNameOf(const QString &entry, const QString &prefix)
@@ -301,8 +428,7 @@ void FileManager::walkDirectory(const QString &path, const WalkVisitor &visitor)
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-    const Descriptor folder(fd);
-    FolderWalk(visitor).walk(fd, 0);
+    FolderWalk(visitor, path).run(fd);
 }
 
 QStringList FileManager::contentsOfDirectory(const QString &path, Listing listing) const
@@ -317,6 +443,12 @@ QStringList FileManager::contentsOfDirectory(const QString &path, Listing listin
         const QString name = QFile::decodeName(entry->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
+        if (encoded(name) != entry->d_name) {
+            // Decoded with replacement characters, the name would reach no entry.
+            SystemLog::write(QStringLiteral("Skipped an entry of %1 whose name is not UTF-8: %2")
+                                 .arg(path, name));
+            continue;
+        }
         if (listing == Listing::SkipHidden && isHiddenName(name))
             continue;
         entries.append(prefix + name);
@@ -351,22 +483,22 @@ QByteArray FileManager::contentsOfFile(const QString &path) const
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-    QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw fileError(err, FileAccess::Read, QStringLiteral("read"), path);
-        }
-        if (count == 0)
-            break;
-        data.append(buffer, count);
+    return readAll(fd, path, std::numeric_limits<qsizetype>::max() - 1);
+}
+
+QByteArray FileManager::contentsOfRegularFile(const QString &path, qsizetype maxSize) const
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw fileError(EACCES, FileAccess::Read, QStringLiteral("opened"), path);
     }
-    ::close(fd);
+    QByteArray data = readAll(fd, path, maxSize);
+    if (data.size() > maxSize)
+        throw fileError(EFBIG, FileAccess::Read, QStringLiteral("read"), path);
     return data;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/PropertyList.h"
 
+#include "platform/BinaryPropertyListShape.h"
+#include "platform/PropertyListText.h"
+
 #include <QDateTime>
 
 #include <plist/plist.h>
@@ -17,77 +20,135 @@ struct NodeDeleter {
 };
 using Node = std::unique_ptr<void, NodeDeleter>;
 
-QString takeString(char *text)
+// Nesting and size beyond anything an Info.plist or the administrator tool's reply holds;
+// a list past them reads as broken.
+constexpr uint32_t maxDepth = 512;
+constexpr uint32_t maxNodes = 100000;
+
+// A string or key read with its length, so a NUL inside stays part of the text.
+QString stringValue(plist_t node)
 {
-    const QString result = QString::fromUtf8(text);
-    std::free(text);
-    return result;
+    uint64_t length = 0;
+    const char *bytes = plist_get_string_ptr(node, &length);
+    return bytes ? QString::fromUtf8(bytes, qsizetype(length)) : QString();
 }
 
-QVariant toVariant(plist_t node)
+// Converts a parsed tree, counting every node and the nesting; false once past the bounds.
+class Conversion {
+public:
+    bool convert(plist_t node, QVariant &result, uint32_t depth = 0);
+
+private:
+    bool convertDictionary(plist_t node, QVariant &result, uint32_t depth);
+    bool convertArray(plist_t node, QVariant &result, uint32_t depth);
+
+    uint32_t m_nodes = 0;
+};
+
+bool Conversion::convert(plist_t node, QVariant &result, uint32_t depth)
 {
+    if (++m_nodes > maxNodes || depth > maxDepth)
+        return false;
     switch (plist_get_node_type(node)) {
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        for (;;) {
-            char *key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iter, &key, &value);
-            if (!key)
-                break;
-            map.insert(takeString(key), toVariant(value));
-        }
-        std::free(iter);
-        return map;
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
-        return list;
-    }
+    case PLIST_DICT:
+        return convertDictionary(node, result, depth);
+    case PLIST_ARRAY:
+        return convertArray(node, result, depth);
     case PLIST_STRING:
-    case PLIST_KEY: {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        return text ? takeString(text) : QString();
-    }
+        result = stringValue(node);
+        return true;
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
         plist_get_bool_val(node, &value);
-        return bool(value);
+        result = bool(value);
+        return true;
     }
     case PLIST_UINT: {
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
-        return qint64(value);
+        result = qint64(value);
+        return true;
     }
     case PLIST_REAL: {
         double value = 0;
         plist_get_real_val(node, &value);
-        return value;
+        result = value;
+        return true;
     }
     case PLIST_DATA: {
-        char *bytes = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        const QByteArray data(bytes, qsizetype(length));
-        std::free(bytes);
-        return data;
+        const char *bytes = plist_get_data_ptr(node, &length);
+        result = QByteArray(bytes, qsizetype(length));
+        return true;
     }
     case PLIST_DATE: {
         // Seconds and microseconds since 2001-01-01 00:00 UTC.
         int32_t seconds = 0, microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
         static const qint64 epoch2001 = 978307200;
-        return QDateTime::fromMSecsSinceEpoch((epoch2001 + seconds) * 1000 + microseconds / 1000, Qt::UTC);
+        result = QDateTime::fromMSecsSinceEpoch((epoch2001 + seconds) * 1000 + microseconds / 1000,
+                                                Qt::UTC);
+        return true;
     }
     default:
-        return {};
+        result = QVariant();
+        return true;
     }
+}
+
+// libplist hands out a key only as a C text and aborts when the key holds a NUL; lists with
+// such keys are refused before they are parsed.
+bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t depth)
+{
+    QVariantMap map;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &key, &value);
+        if (!key)
+            break;
+        const QString name = QString::fromUtf8(key);
+        std::free(key);
+        QVariant converted;
+        if (++m_nodes > maxNodes || !convert(value, converted, depth + 1))
+            return false;
+        map.insert(name, converted);
+    }
+    result = map;
+    return true;
+}
+
+bool Conversion::convertArray(plist_t node, QVariant &result, uint32_t depth)
+{
+    QVariantList list;
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(node, &iter);
+    const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iter, &item);
+        if (!item)
+            break;
+        QVariant converted;
+        if (!convert(item, converted, depth + 1))
+            return false;
+        list.append(converted);
+    }
+    result = list;
+    return true;
+}
+
+// Whether libplist can be given the data: it neither checks keys for a NUL nor bounds its
+// recursion or what a binary list expands to.
+bool isSafeToParse(const QByteArray &data)
+{
+    if (BinaryPropertyListShape::isBinary(data))
+        return BinaryPropertyListShape::isWithinBounds(data, maxNodes, maxDepth);
+    return !PropertyListText::hasKeyWithNul(data)
+        && !PropertyListText::nestsDeeperThan(data, int(maxDepth));
 }
 
 plist_t toNode(const QVariant &value)
@@ -116,16 +177,21 @@ plist_t toNode(const QVariant &value)
 
 } // namespace
 
-std::optional<QVariant> parse(const QByteArray &data)
+std::optional<QVariant> parse(const QByteArray &bytes)
 {
-    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max())
+    const std::optional<QByteArray> data = PropertyListText::withoutByteOrderMark(bytes);
+    if (!data || data->isEmpty() || data->size() > std::numeric_limits<int32_t>::max()
+        || !isSafeToParse(*data))
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    plist_from_memory(data->constData(), uint32_t(data->size()), &root);
     if (!root)
         return std::nullopt;
     const Node owner(root);
-    return toVariant(root);
+    QVariant result;
+    if (!Conversion().convert(root, result))
+        return std::nullopt;
+    return result;
 }
 
 QByteArray xml(const QVariantMap &dictionary)

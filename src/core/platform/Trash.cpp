@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileManager.h"
+#include "platform/UrlPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,17 @@ qsizetype encodedSize(const QString &name)
     return QFile::encodeName(name).size();
 }
 
-// "Name.ext" for attempt 1, "Name N.ext" after it; a leading dot is no extension. The base
-// name loses characters from its end until the name fits in `nameMax` bytes; the extension
-// and the number are always kept whole.
+// "Name.ext" for attempt 1, "Name N.ext" after it. The base name loses characters from its
+// end until the name fits in `nameMax` bytes; the extension and the number are always kept
+// whole.
 QString candidateName(const QString &name, int attempt, qsizetype nameMax)
 {
     if (attempt == 1)
         return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    QString base = dot <= 0 ? name : name.left(dot);
-    const QString tail = QStringLiteral(" %1").arg(attempt) + (dot <= 0 ? QString() : name.mid(dot));
+    const QString extension = UrlPath::pathExtension(name);
+    QString base = extension.isEmpty() ? name : UrlPath::deletingPathExtension(name);
+    const QString tail = QStringLiteral(" %1").arg(attempt) +
+                         (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
     while (base.size() > 1 && encodedSize(base + tail) > nameMax)
         base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
     return base + tail;

@@ -35,9 +35,10 @@ QString appendingPath(const QUrl &url, const QString &relative)
     return path.endsWith(QLatin1Char('/')) ? path + relative : path + QLatin1Char('/') + relative;
 }
 
+// The URL's own last component decides: "Tool.app/." is the folder, not a bundle's name.
 bool hasAppExtension(const QUrl &url)
 {
-    return UrlPath::pathExtension(standardizedPath(url).section(QLatin1Char('/'), -1)) == QLatin1String("app");
+    return UrlPath::pathExtension(UrlPath::lastPathComponent(url.toLocalFile())) == QLatin1String("app");
 }
 
 // The path with every symbolic link resolved; the standardized path when it cannot be.

@@ -142,11 +142,22 @@ bool containsIgnoringCase(const QString &text, const QString &part)
     return UnicodeText::canonical(text).contains(UnicodeText::canonical(part), Qt::CaseInsensitive);
 }
 
-// A present bundle identifier that is not empty; an empty one counts as none.
-std::optional<QString> identifierOf(const AppRecord &app)
+// The bundle identifier as the name rules compare it. One that would name another entry than
+// its own (".", "..", a "/" or a NUL) counts as none; an empty one stays, as the bundle has it.
+std::optional<QString> nameRuleIdentifierOf(const AppRecord &app)
 {
-    if (app.bundleIdentifier() && !app.bundleIdentifier()->isEmpty())
-        return app.bundleIdentifier();
+    const std::optional<QString> &identifier = app.bundleIdentifier();
+    if (identifier && (identifier->isEmpty() || isSingleComponent(*identifier)))
+        return identifier;
+    return std::nullopt;
+}
+
+// The bundle identifier as the identifier tables use it: an empty one counts as none too.
+std::optional<QString> tableIdentifierOf(const AppRecord &app)
+{
+    const std::optional<QString> identifier = nameRuleIdentifierOf(app);
+    if (identifier && !identifier->isEmpty())
+        return identifier;
     return std::nullopt;
 }
 
@@ -323,7 +334,7 @@ void AppScanner::addAppBundle(const AppRecord &app, CandidateCollector &collecto
 void AppScanner::addBundleIdentifierMatches(const AppRecord &app, CandidateCollector &collector,
                                             const Predicate &isCancelled) const
 {
-    const std::optional<QString> identifier = identifierOf(app);
+    const std::optional<QString> identifier = tableIdentifierOf(app);
     if (!identifier)
         return;
 
@@ -385,7 +396,7 @@ void AppScanner::addTopLevelMatches(const AppRecord &app, const QString &name,
                                     CandidateCollector &collector,
                                     const Predicate &isCancelled) const
 {
-    const std::optional<QString> identifier = identifierOf(app);
+    const std::optional<QString> identifier = nameRuleIdentifierOf(app);
     for (const NamedRoot &root : topLevelRoots) {
         const bool inGroupContainers = root.category == CandidateCategory::groupContainers;
         for (const QUrl &child :

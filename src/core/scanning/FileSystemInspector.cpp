@@ -2,6 +2,9 @@
 
 #include "platform/CancellationError.h"
 #include "platform/FileManager.h"
+#include "platform/SystemLog.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -10,6 +13,12 @@ constexpr qint64 folderFloor = 4096;
 
 // The cancellation predicate is asked whenever this many more regular files were added.
 constexpr qint64 filesPerPoll = 128;
+
+bool isOutOfDescriptors(const PlatformError &error)
+{
+    const PlatformError *posix = error.underlyingError();
+    return posix && (posix->code() == EMFILE || posix->code() == ENFILE);
+}
 
 } // namespace
 
@@ -33,7 +42,9 @@ qint64 FileSystemInspector::allocatedSize(const QUrl &url, const SizeCalculation
     qint64 total = fileSize(path);
     qint64 count = 0;
     bool cancelled = false;
+    bool started = false;
     const auto visit = [&](const std::optional<ResourceValues> &entry) {
+        started = true;
         if (count % filesPerPoll == 0 && isCancelled()) {
             cancelled = true;
             return false;
@@ -48,8 +59,12 @@ qint64 FileSystemInspector::allocatedSize(const QUrl &url, const SizeCalculation
     };
     try {
         m_fileManager->walkDirectory(path, visit);
-    } catch (const PlatformError &) {
-        // A folder that cannot be walked counts its own entry.
+    } catch (const PlatformError &error) {
+        // A folder that cannot be opened counts its own entry. A walk that broke off (out of
+        // descriptors, say) is logged, so its smaller total is not taken silently for the whole.
+        if (started || isOutOfDescriptors(error))
+            SystemLog::write(QStringLiteral("The size of %1 is incomplete: %2")
+                                 .arg(path, error.localizedDescription()));
     }
     if (cancelled)
         throw CancellationError();

@@ -1,6 +1,7 @@
 #include "scanning/KorvaneNameMatching.h"
 
 #include "platform/UnicodeText.h"
+#include "platform/UrlPath.h"
 
 #include <QDir>
 #include <QTextBoundaryFinder>
@@ -85,9 +86,7 @@ QString appDisplayName(const QUrl &url)
     const QString path = QDir::cleanPath(url.toLocalFile());
     if (path == QDir::rootPath())
         return path;
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
+    return UrlPath::deletingPathExtension(UrlPath::lastPathComponent(path));
 }
 
 } // namespace KorvaneNameMatching

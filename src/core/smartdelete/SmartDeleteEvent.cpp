@@ -3,6 +3,7 @@
 #include "model/FileCandidate.h"
 #include "model/RecordHash.h"
 #include "platform/Bundle.h"
+#include "platform/UrlPath.h"
 
 using RecordHash::equal;
 
@@ -11,10 +12,8 @@ namespace {
 // The last path component without its extension ("Some Tool.app" gives "Some Tool").
 QString nameWithoutExtension(const QUrl &url)
 {
-    const QString path = FileCandidate::standardizedPath(url);
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
+    return UrlPath::deletingPathExtension(
+        UrlPath::lastPathComponent(FileCandidate::standardizedPath(url)));
 }
 
 std::optional<QString> identifierOfBundle(const QUrl &url)

@@ -11,7 +11,7 @@
 struct TrashHelperRoots {
     std::string applicationsDirectory; // app bundles may come from anywhere below it
     std::string homeDirectory;         // home folder of the user who asked
-    uid_t requestingUser;              // must own homeDirectory/.Trash
+    uid_t requestingUser;              // must own homeDirectory, its Library and its .Trash
 };
 
 struct TrashMovePair {
@@ -32,6 +32,15 @@ private:
     int m_fd;
 };
 
+// The two roots of one request, each opened once: every later walk starts from these
+// descriptors, so swapping a root's path for a link meanwhile changes nothing.
+struct OpenedRoots {
+    TrashHelperRoots roots;
+    std::shared_ptr<DirectoryHandle> applications;
+    std::shared_ptr<DirectoryHandle> home; // a folder owned by roots.requestingUser
+    std::string error;                     // empty when both are open
+};
+
 // A pair that passed every check, with its two parent folders held open, so the rename
 // acts on the folders that were checked even if a path is swapped for a link meanwhile.
 struct CheckedTrashMove {
@@ -45,15 +54,21 @@ struct CheckedTrashMove {
 
 struct CheckedTrashRequest {
     std::vector<TrashMovePair> pairs;
+    OpenedRoots roots;
     std::string error; // empty when every pair may be moved
 };
+
+// Opens applicationsDirectory, and homeDirectory without following a link at its last
+// name; the home must be a folder owned by requestingUser and not the root folder.
+OpenedRoots openRoots(const TrashHelperRoots &roots);
 
 // The checks of the privileged tool: every path given on its command line goes through
 // them before anything moves. A source is never a symbolic link (nor reached through
 // one below a root) and is either an ".app" folder below applicationsDirectory or an
-// item below homeDirectory/Library; a destination is a free name directly inside
-// homeDirectory/.Trash, a folder owned by requestingUser.
-CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const TrashHelperRoots &roots);
+// item below homeDirectory/Library, a folder owned by requestingUser; a destination is a
+// free name directly inside homeDirectory/.Trash, a folder owned by requestingUser.
+// `roots` must have opened without an error.
+CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedRoots &roots);
 
 // The whole command line (without the program name): the word "trash", then complete
 // pairs, each checked with checkTrashMove; no source or destination may appear twice.

@@ -122,7 +122,7 @@ bool isAppBundleName(const std::string &name)
         && name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
-std::string checkSource(CheckedTrashMove &move, const Components &source, const OpenedRoots &roots,
+std::string checkSource(CheckedTrashMove &move, const Components &source, const OpenedHome &opened,
                         const Components &applications, const Components &home)
 {
     const Components library = appended(home, "Library");
@@ -130,15 +130,17 @@ std::string checkSource(CheckedTrashMove &move, const Components &source, const 
         && isAppBundleName(source.back());
     const bool isLibraryItem = source.size() > library.size() && startsWith(source, library);
     if (!isApp && !isLibraryItem)
-        return "The source is neither an app bundle in " + roots.roots.applicationsDirectory
+        return "The source is neither an app bundle in " + opened.roots.applicationsDirectory
             + " nor an item in your Library folder: " + move.pair.source;
 
     std::string error;
     const Components parent(source.begin(), source.end() - 1);
     if (isApp) {
-        move.sourceParent = openFolderBelow(roots.applications, applications, parent, error);
-    } else if (auto libraryFolder = openFolderBelow(roots.home, home, library, error)) {
-        error = checkOwner(*libraryFolder, library, roots.roots.requestingUser, "Library");
+        // The system's own folder: only its path is resolved, by the system.
+        if (auto applicationsFolder = openRoot(opened.roots.applicationsDirectory, 0, error))
+            move.sourceParent = openFolderBelow(std::move(applicationsFolder), applications, parent, error);
+    } else if (auto libraryFolder = openFolderBelow(opened.home, home, library, error)) {
+        error = checkOwner(*libraryFolder, library, opened.roots.requestingUser, "Library");
         if (error.empty())
             move.sourceParent = openFolderBelow(std::move(libraryFolder), library, parent, error);
     }
@@ -160,7 +162,7 @@ std::string checkSource(CheckedTrashMove &move, const Components &source, const 
     return {};
 }
 
-std::string checkDestination(CheckedTrashMove &move, const Components &destination, const OpenedRoots &roots,
+std::string checkDestination(CheckedTrashMove &move, const Components &destination, const OpenedHome &opened,
                              const Components &home)
 {
     const Components trash = appended(home, ".Trash");
@@ -168,10 +170,10 @@ std::string checkDestination(CheckedTrashMove &move, const Components &destinati
         return "The destination is not directly inside your Trash: " + move.pair.destination;
 
     std::string error;
-    move.trash = openFolderBelow(roots.home, home, trash, error);
+    move.trash = openFolderBelow(opened.home, home, trash, error);
     if (!move.trash)
         return error;
-    error = checkOwner(*move.trash, trash, roots.roots.requestingUser, "Trash");
+    error = checkOwner(*move.trash, trash, opened.roots.requestingUser, "Trash");
     if (!error.empty())
         return error;
 
@@ -191,32 +193,24 @@ DirectoryHandle::~DirectoryHandle()
     ::close(m_fd);
 }
 
-OpenedRoots openRoots(const TrashHelperRoots &roots)
+OpenedHome openHome(const TrashHelperRoots &roots)
 {
-    OpenedRoots opened{roots, nullptr, nullptr, {}};
-    const ParsedPath applications = parsePath(roots.applicationsDirectory);
+    OpenedHome opened{roots, nullptr, {}};
     const ParsedPath home = parsePath(roots.homeDirectory);
-    opened.error = applications.error.empty() ? home.error : applications.error;
+    opened.error = home.error;
     if (opened.error.empty() && home.components.empty())
         opened.error = "The home folder must not be the root folder.";
     if (!opened.error.empty())
         return opened;
-
-    auto applicationsFolder = openRoot(roots.applicationsDirectory, 0, opened.error);
-    if (!applicationsFolder)
-        return opened;
-    auto homeFolder = openRoot(roots.homeDirectory, O_NOFOLLOW, opened.error);
-    if (!homeFolder)
-        return opened;
-    opened.error = checkOwner(*homeFolder, home.components, roots.requestingUser, "home");
-    if (opened.error.empty()) {
-        opened.applications = std::move(applicationsFolder);
-        opened.home = std::move(homeFolder);
-    }
+    auto folder = openRoot(roots.homeDirectory, O_NOFOLLOW, opened.error);
+    if (folder)
+        opened.error = checkOwner(*folder, home.components, roots.requestingUser, "home");
+    if (opened.error.empty())
+        opened.home = std::move(folder);
     return opened;
 }
 
-CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedRoots &roots)
+CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedHome &home)
 {
     CheckedTrashMove move{pair, nullptr, {}, nullptr, {}, {}};
     const ParsedPath source = parsePath(pair.source);
@@ -227,18 +221,22 @@ CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedRoots &ro
             return move;
         }
     }
-    const Components applications = parsePath(roots.roots.applicationsDirectory).components;
-    const Components home = parsePath(roots.roots.homeDirectory).components;
-    move.error = checkDestination(move, destination.components, roots, home);
+    const ParsedPath applications = parsePath(home.roots.applicationsDirectory);
+    if (!applications.error.empty()) {
+        move.error = applications.error;
+        return move;
+    }
+    const Components homePath = parsePath(home.roots.homeDirectory).components;
+    move.error = checkDestination(move, destination.components, home, homePath);
     if (move.error.empty())
-        move.error = checkSource(move, source.components, roots, applications, home);
+        move.error = checkSource(move, source.components, home, applications.components, homePath);
     return move;
 }
 
 CheckedTrashRequest checkTrashRequest(const std::vector<std::string> &arguments,
                                       const TrashHelperRoots &roots)
 {
-    CheckedTrashRequest request{{}, {roots, nullptr, nullptr, {}}, {}};
+    CheckedTrashRequest request{{}, {roots, nullptr, {}}, {}};
     if (arguments.empty() || arguments.front() != "trash") {
         request.error = "The first argument must be the word \"trash\".";
         return request;
@@ -247,13 +245,13 @@ CheckedTrashRequest checkTrashRequest(const std::vector<std::string> &arguments,
         request.error = "Every source path needs a destination path.";
         return request;
     }
-    request.roots = openRoots(roots);
-    request.error = request.roots.error;
+    request.home = openHome(roots);
+    request.error = request.home.error;
 
     std::set<std::string> seen;
     for (size_t i = 1; i < arguments.size() && request.error.empty(); i += 2) {
         const TrashMovePair pair{arguments[i], arguments[i + 1]};
-        request.error = checkTrashMove(pair, request.roots).error;
+        request.error = checkTrashMove(pair, request.home).error;
         for (const std::string &path : {pair.source, pair.destination}) {
             if (request.error.empty() && !seen.insert(joined(parsePath(path).components)).second)
                 request.error = "A path appears twice in the request: " + path;

@@ -32,13 +32,12 @@ private:
     int m_fd;
 };
 
-// The two roots of one request, each opened once: every later walk starts from these
-// descriptors, so swapping a root's path for a link meanwhile changes nothing.
-struct OpenedRoots {
+// The home folder of one request, opened once: every walk below it starts from this
+// descriptor, so swapping the home's path for a link meanwhile changes nothing.
+struct OpenedHome {
     TrashHelperRoots roots;
-    std::shared_ptr<DirectoryHandle> applications;
     std::shared_ptr<DirectoryHandle> home; // a folder owned by roots.requestingUser
-    std::string error;                     // empty when both are open
+    std::string error;                     // empty when it is open
 };
 
 // A pair that passed every check, with its two parent folders held open, so the rename
@@ -54,21 +53,21 @@ struct CheckedTrashMove {
 
 struct CheckedTrashRequest {
     std::vector<TrashMovePair> pairs;
-    OpenedRoots roots;
+    OpenedHome home;
     std::string error; // empty when every pair may be moved
 };
 
-// Opens applicationsDirectory, and homeDirectory without following a link at its last
-// name; the home must be a folder owned by requestingUser and not the root folder.
-OpenedRoots openRoots(const TrashHelperRoots &roots);
+// Opens homeDirectory without following a link at its last name; it must be a folder
+// owned by requestingUser, and not the root folder.
+OpenedHome openHome(const TrashHelperRoots &roots);
 
 // The checks of the privileged tool: every path given on its command line goes through
 // them before anything moves. A source is never a symbolic link (nor reached through
 // one below a root) and is either an ".app" folder below applicationsDirectory or an
 // item below homeDirectory/Library, a folder owned by requestingUser; a destination is a
 // free name directly inside homeDirectory/.Trash, a folder owned by requestingUser.
-// `roots` must have opened without an error.
-CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedRoots &roots);
+// `home` must have opened without an error.
+CheckedTrashMove checkTrashMove(const TrashMovePair &pair, const OpenedHome &home);
 
 // The whole command line (without the program name): the word "trash", then complete
 // pairs, each checked with checkTrashMove; no source or destination may appear twice.

@@ -5,6 +5,6 @@
 
 // Checks the whole request, then moves each pair with one rename that never replaces an
 // existing item, checking the pair again right before its rename on folders opened
-// afresh below the roots, which are opened once per request. Stops at the first refused
-// or failed pair; the reply lists what moved before.
+// afresh; the home folder is opened once per request. Stops at the first refused or
+// failed pair; the reply lists what moved before.
 TrashReply runTrashRequest(const std::vector<std::string> &arguments, const TrashHelperRoots &roots);

@@ -10,6 +10,7 @@ struct TrashReply {
     std::vector<std::pair<std::string, std::string>> newPaths; // source path, new path
     std::string error;                                         // empty on success
 
-    // An XML property list: a dictionary with "NewPaths" and, on failure, "Error".
+    // A well-formed XML property list: a dictionary with "NewPaths" and, on failure,
+    // "Error", whatever bytes the paths and the error hold.
     std::string toPropertyList() const;
 };

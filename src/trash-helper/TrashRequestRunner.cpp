@@ -13,7 +13,7 @@ TrashReply runTrashRequest(const std::vector<std::string> &arguments, const Tras
 
     TrashReply reply;
     for (const TrashMovePair &pair : request.pairs) {
-        const CheckedTrashMove move = checkTrashMove(pair, roots);
+        const CheckedTrashMove move = checkTrashMove(pair, request.home);
         if (!move.error.empty()) {
             reply.error = move.error;
             break;

@@ -1,15 +1,21 @@
 #include "KorvaneTestMain.h"
+#include "platform/HandOverServer.h"
 #include "platform/SingleInstanceGuard.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtEndian>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +23,7 @@
 #include <atomic>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Two guards in one process: the running one on the test's event loop, the later start
 // on a thread of its own, since its hand-over blocks until the running one answers.
@@ -57,6 +64,72 @@ SingleInstanceGuard::Role claimFromAnotherThread(const QString &identifier, cons
     return role;
 }
 
+constexpr uid_t otherUser = 65534;
+
+// Runs `body` in a child process as another user and returns its exit status, or -1.
+// The body makes only plain system calls.
+int exitStatusAsOtherUser(const std::function<int()> &body)
+{
+    // Reap the child ourselves even when SIGCHLD came in ignored.
+    const auto previousHandler = ::signal(SIGCHLD, SIG_DFL);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(otherUser) == 0 && ::setuid(otherUser) == 0 ? body() : 100);
+    int status = 0;
+    const bool reaped = child > 0 && ::waitpid(child, &status, 0) == child;
+    ::signal(SIGCHLD, previousHandler);
+    return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The contents of a lock that QLockFile takes as held: it names this running process.
+QByteArray liveLockContents(const QString &scratchPath)
+{
+    QLockFile lock(scratchPath);
+    if (!lock.tryLock(0))
+        return {};
+    QFile file(scratchPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int writeNewFile(const QByteArray &path, const QByteArray &contents)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::write(fd, contents.constData(), size_t(contents.size())) == contents.size() ? 0 : 1;
+}
+
+int bindSocket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    return ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ? 0 : 1;
+}
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray *value)
+        : m_name(name), m_hadValue(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        value ? qputenv(name, *value) : qunsetenv(name);
+    }
+    ~ScopedEnvironment() { m_hadValue ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_hadValue;
+    QByteArray m_old;
+};
+
+// A folder everyone may create in, as the system's temporary folder.
+bool makeShared(const QTemporaryDir &folder)
+{
+    return folder.isValid() && ::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0;
+}
+
 } // namespace
 
 class SingleInstanceGuardTest : public QObject {
@@ -76,6 +149,13 @@ private slots:
     void lockFreedWhileWaitingMakesTheLaterStartRun();
     void openedUrlsFromArguments_data();
     void openedUrlsFromArguments();
+    void withoutRuntimeDirectoryAPrivateFolderIsUsed();
+    void unsafePrivateFoldersAreRefused_data();
+    void unsafePrivateFoldersAreRefused();
+    void foreignLockOrSocketIsRefused_data();
+    void foreignLockOrSocketIsRefused();
+    void floodOfIdleConnectionsDoesNotEndTheHandOver_data();
+    void floodOfIdleConnectionsDoesNotEndTheHandOver();
 
 private:
     QTemporaryDir m_runtime;
@@ -302,6 +382,158 @@ void SingleInstanceGuardTest::openedUrlsFromArguments()
     QFETCH(QStringList, arguments);
     QFETCH(QList<QUrl>, expected);
     QCOMPARE(SingleInstanceGuard::openedUrls(arguments, QStringLiteral("/work/dir")), expected);
+}
+
+// Another user's lock in the shared temporary folder, where the lock used to live, does
+// not matter: lock and socket are in a folder of this user's own.
+void SingleInstanceGuardTest::withoutRuntimeDirectoryAPrivateFolderIsUsed()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to plant a lock as another user");
+    QTemporaryDir shared;
+    QVERIFY(makeShared(shared));
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    const ScopedEnvironment temporary("TMPDIR", &sharedPath);
+    const QString planted = shared.path() + QStringLiteral("/%1.%2.lock").arg(m_identifier).arg(::getuid());
+    const QByteArray contents = liveLockContents(m_runtime.path() + QStringLiteral("/scratch.lock"));
+    QVERIFY(!contents.isEmpty());
+    QCOMPARE(exitStatusAsOtherUser([&] { return writeNewFile(QFile::encodeName(planted), contents); }), 0);
+
+    const QString folder = shared.path() + QStringLiteral("/%1-%2").arg(m_identifier).arg(::getuid());
+    QCOMPARE(SingleInstanceGuard::serverPath(m_identifier), folder + QStringLiteral("/%1.%2").arg(m_identifier).arg(::getuid()));
+    SingleInstanceGuard running(m_identifier, [] { return false; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_uid, ::getuid());
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    QCOMPARE(claimFromAnotherThread(m_identifier, urls), SingleInstanceGuard::Role::HandedOver);
+    QCOMPARE(opened.count(), 1);
+}
+
+void SingleInstanceGuardTest::unsafePrivateFoldersAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("another user's folder") << "foreign" << "belongs to another user";
+    QTest::newRow("open to others") << "open" << "is open to other users";
+    QTest::newRow("link to a private folder") << "link" << "is not a folder";
+    QTest::newRow("file") << "file" << "is not a folder";
+}
+
+void SingleInstanceGuardTest::unsafePrivateFoldersAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, errorPart);
+    if (kind == "foreign" && ::getuid() != 0)
+        QSKIP("needs root to create a folder as another user");
+    QTemporaryDir shared;
+    QVERIFY(makeShared(shared));
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    const ScopedEnvironment temporary("TMPDIR", &sharedPath);
+    const QByteArray folder = QFile::encodeName(QFileInfo(SingleInstanceGuard::serverPath(m_identifier)).path());
+    QVERIFY(folder.startsWith(sharedPath + '/'));
+    if (kind == "foreign")
+        QCOMPARE(exitStatusAsOtherUser([&] { return ::mkdir(folder.constData(), 0700); }), 0);
+    else if (kind == "open")
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0 && ::chmod(folder.constData(), 0755) == 0);
+    else if (kind == "link")
+        QVERIFY(::symlink(QFile::encodeName(m_runtime.path()).constData(), folder.constData()) == 0);
+    else
+        QCOMPARE(writeNewFile(folder, "x"), 0);
+
+    SingleInstanceGuard guard(m_identifier, [] { return false; });
+    QCOMPARE(guard.claim({}), SingleInstanceGuard::Role::Failed);
+    QVERIFY2(guard.errorString().contains(errorPart), qPrintable(guard.errorString()));
+    QVERIFY(!QFileInfo::exists(SingleInstanceGuard::serverPath(m_identifier)));
+}
+
+void SingleInstanceGuardTest::foreignLockOrSocketIsRefused_data()
+{
+    QTest::addColumn<bool>("lock");
+    QTest::newRow("lock file") << true;
+    QTest::newRow("socket") << false;
+}
+
+// A runtime folder that others may create in, as a shared temporary folder would be.
+void SingleInstanceGuardTest::foreignLockOrSocketIsRefused()
+{
+    QFETCH(bool, lock);
+    if (::getuid() != 0)
+        QSKIP("needs root to plant a file as another user");
+    QTemporaryDir shared;
+    QVERIFY(makeShared(shared));
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", &sharedPath);
+    const QString socketPath = SingleInstanceGuard::serverPath(m_identifier);
+    const QString planted = lock ? socketPath + QStringLiteral(".lock") : socketPath;
+    const QByteArray contents = liveLockContents(m_runtime.path() + QStringLiteral("/scratch.lock"));
+    QCOMPARE(exitStatusAsOtherUser([&] {
+                 return lock ? writeNewFile(QFile::encodeName(planted), contents) : bindSocket(QFile::encodeName(planted));
+             }),
+             0);
+
+    SingleInstanceGuard guard(m_identifier, [] { return false; });
+    QCOMPARE(guard.claim({}), SingleInstanceGuard::Role::Failed);
+    QCOMPARE(guard.errorString(), QStringLiteral("The %1 %2 belongs to another user.").arg(lock ? "lock file" : "socket", planted));
+    QVERIFY(QFileInfo(planted).exists());
+}
+
+void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver_data()
+{
+    QTest::addColumn<int>("spareDescriptors");
+    QTest::newRow("descriptors run out first") << 3;
+    QTest::newRow("connection bound reached first") << 4 * HandOverServer::maximumOpenConnections;
+}
+
+// The running instance in a child process with few descriptors to spare; the test opens
+// many more idle connections than it can hold, then hands over as a later start does.
+void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
+{
+    QFETCH(int, spareDescriptors);
+    QProcess host;
+    host.start(HANDOVER_HOST_PATH, {m_identifier, QString::number(spareDescriptors)});
+    QVERIFY(host.waitForReadyRead(5000));
+    QCOMPARE(host.readLine(), QByteArray("listening\n"));
+
+    const QByteArray path = QFile::encodeName(SingleInstanceGuard::serverPath(m_identifier));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    constexpr size_t floodSize = 200;
+    std::vector<int> idle;
+    for (QDeadlineTimer deadline(10000); idle.size() < floodSize && !deadline.hasExpired();) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            idle.push_back(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN)
+            break; // the host stopped listening
+        QThread::msleep(1); // its queue is full: let it catch up
+    }
+    const size_t connected = idle.size();
+
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    SingleInstanceGuard later(m_identifier, [] { return false; });
+    const SingleInstanceGuard::Role role = later.claim(urls);
+    for (const int fd : idle)
+        ::close(fd);
+    QVERIFY2(role == SingleInstanceGuard::Role::HandedOver, qPrintable(later.errorString()));
+    QCOMPARE(connected, floodSize);
+    QVERIFY(host.waitForReadyRead(5000));
+    QCOMPARE(host.readLine(), QByteArray("file:///Applications/Tool.app\n"));
+    host.kill();
+    host.waitForFinished();
 }
 
 KORVANE_TEST_MAIN(SingleInstanceGuardTest)

@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <plist/plist.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +76,56 @@ bool exists(const QString &path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
+bool chownTo(const QString &path, uid_t user)
+{
+    return ::lchown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0;
+}
+
+// True when a strict XML reader reads `data` to its end without an error.
+bool isWellFormedXml(const QByteArray &data, QString &error)
+{
+    QXmlStreamReader reader(data);
+    while (!reader.atEnd())
+        reader.readNext();
+    error = reader.errorString();
+    return !reader.hasError();
+}
+
+// A child process killed and reaped when the test lets go of it.
+class ChildProcess {
+public:
+    explicit ChildProcess(pid_t pid) : m_pid(pid) {}
+    ~ChildProcess()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+// The arguments that make `root` the sandbox's "/" with the system's programs and the
+// tool's folder inside it. The system's links into /usr are made in `root` itself, so
+// that one root serves many runs.
+QStringList sandboxArguments(const QString &root)
+{
+    const QString toolFolder = QFileInfo(KORVANE_TRASH_HELPER_PATH).path();
+    for (const QString name : {"bin", "lib", "lib64", "sbin"}) {
+        const QFileInfo entry('/' + name);
+        if (entry.isSymLink() && !QFileInfo(root + '/' + name).isSymLink())
+            QFile::link(entry.symLinkTarget(), root + '/' + name);
+    }
+    return {"--bind", root, "/", "--ro-bind", "/usr", "/usr",
+            "--ro-bind", "/etc", "/etc", "--ro-bind", toolFolder, toolFolder,
+            "--proc", "/proc", "--dev", "/dev"};
+}
+
 // A sandbox root laid out like the machine: /Applications and the user's home with its
 // Library and Trash.
 struct Layout {
@@ -105,14 +160,20 @@ class TrashHelperTest : public QObject {
 private slots:
     void refusedRequestsMoveNothing_data();
     void refusedRequestsMoveNothing();
-    void trashOwnedBySomeoneElseIsRefused();
+    void foldersNotOwnedByTheAskerAreRefused_data();
+    void foldersNotOwnedByTheAskerAreRefused();
+    void unsafeHomesAreRefused_data();
+    void unsafeHomesAreRefused();
     void movesEveryPairWithOneRename();
     void stopsAtTheFirstFailedMoveAndListsWhatMoved();
-    void replyIsAnXmlPropertyList();
+    void replyIsAWellFormedPropertyListForAnyName_data();
+    void replyIsAWellFormedPropertyListForAnyName();
+    void emptyReplyHasNoError();
     void realToolRefusesWithAnErrorReply_data();
     void realToolRefusesWithAnErrorReply();
     void realToolMovesInsideASandbox_data();
     void realToolMovesInsideASandbox();
+    void racingHomeSwapMovesNothingTheAskerDoesNotOwn();
 
 private:
     TrashHelperRoots roots(const Layout &layout) const
@@ -203,15 +264,71 @@ void TrashHelperTest::refusedRequestsMoveNothing()
     QVERIFY(exists(layout.path(layout.homeRelative("Library/Caches/com.foo.bar"))));
 }
 
-void TrashHelperTest::trashOwnedBySomeoneElseIsRefused()
+void TrashHelperTest::foldersNotOwnedByTheAskerAreRefused_data()
 {
-    const Layout layout(m_dir.path() + "/owner");
-    TrashHelperRoots other = roots(layout);
-    other.requestingUser = ::getuid() + 1;
+    QTest::addColumn<QString>("keptFolder");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("errorPart");
+    const QString cache = "{home}/Library/Caches/com.foo.bar";
+    QTest::newRow("home") << "" << cache << "The home folder is not owned by the user who asked";
+    QTest::newRow("Library") << "Library" << cache << "The Library folder is not owned by the user who asked";
+    QTest::newRow("Trash") << ".Trash" << cache << "The Trash folder is not owned by the user who asked";
+    QTest::newRow("Trash, app source")
+        << ".Trash" << "{root}/Applications/Foo.app" << "The Trash folder is not owned by the user who asked";
+}
+
+// Everything of the home is given to the asker but the one folder the row keeps.
+void TrashHelperTest::foldersNotOwnedByTheAskerAreRefused()
+{
+    QFETCH(QString, keptFolder);
+    QFETCH(QString, source);
+    QFETCH(QString, errorPart);
+    if (::getuid() != 0)
+        QSKIP("giving folders to another user needs root");
+    const Layout layout(m_dir.path() + "/owner-" + QTest::currentDataTag());
+    TrashHelperRoots asker = roots(layout);
+    asker.requestingUser = 65534;
+    for (const QString folder : {"", "Library", "Library/Caches", "Library/Caches/com.foo.bar", ".Trash"}) {
+        if (folder != keptFolder)
+            QVERIFY(chownTo(layout.path(layout.homeRelative(folder)), asker.requestingUser));
+    }
+
+    const std::vector<std::string> arguments = expand({"trash", source, "{home}/.Trash/moved"}, layout);
+    const TrashReply reply = runTrashRequest(arguments, asker);
+
+    QVERIFY2(QString::fromStdString(reply.error).contains(errorPart), reply.error.c_str());
+    QVERIFY(reply.newPaths.empty());
+    QVERIFY(exists(QFile::decodeName(QByteArray::fromStdString(arguments[1]))));
+}
+
+void TrashHelperTest::unsafeHomesAreRefused_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("errorPart");
+    // The pairs of a root-folder home stay in the fixture's home, away from the real "/".
+    QTest::newRow("root folder") << "/" << "must not be the root folder";
+    QTest::newRow("root folder, doubled slash") << "//" << "must not be the root folder";
+    QTest::newRow("link to the home") << "{root}/home/link" << "Symbolic links are not followed";
+    QTest::newRow("file") << "{root}/home/file" << "Cannot open";
+}
+
+void TrashHelperTest::unsafeHomesAreRefused()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, errorPart);
+    const Layout layout(m_dir.path() + "/home-" + QTest::currentDataTag());
+    layout.tree.link("home/link", layout.path("home/user"));
+    layout.tree.file("home/file");
+    TrashHelperRoots unsafe = roots(layout);
+    unsafe.homeDirectory = local(home.replace("{root}", layout.tree.root()));
+    const QString pairHome = home.startsWith("//") || home == "/" ? "{home}" : home;
+
     const TrashReply reply = runTrashRequest(
-        expand({"trash", "{root}/Applications/Foo.app", "{home}/.Trash/Foo.app"}, layout), other);
-    QVERIFY2(QString::fromStdString(reply.error).contains("not owned by the user who asked"), reply.error.c_str());
-    QVERIFY(exists(layout.path("Applications/Foo.app")));
+        expand({"trash", pairHome + "/Library/Caches/com.foo.bar", pairHome + "/.Trash/com.foo.bar"}, layout), unsafe);
+
+    QVERIFY2(QString::fromStdString(reply.error).contains(errorPart), reply.error.c_str());
+    QVERIFY(reply.newPaths.empty());
+    QVERIFY(exists(layout.path(layout.homeRelative("Library/Caches/com.foo.bar"))));
 }
 
 void TrashHelperTest::movesEveryPairWithOneRename()
@@ -255,18 +372,59 @@ void TrashHelperTest::stopsAtTheFirstFailedMoveAndListsWhatMoved()
     QVERIFY(exists(layout.path("Applications/Foo.app")));
 }
 
-void TrashHelperTest::replyIsAnXmlPropertyList()
+void TrashHelperTest::replyIsAWellFormedPropertyListForAnyName_data()
 {
-    const TrashReply reply{{{"/Applications/Foo & Bar.app", "/Users/u/.Trash/Foo & Bar.app"}},
-                           "Cannot move <x>: Permission denied"};
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("listed"); // whether the pair can be listed under "NewPaths"
+    QTest::newRow("markup characters") << QByteArray("Foo & <Bar> \"]]>\"") << true;
+    QTest::newRow("tab and line feed") << QByteArray("Foo\tBar\nBaz") << true;
+    QTest::newRow("non-ASCII") << QByteArray("\xc3\x9cn\xc3\xaf" "code \xf0\x9d\x84\x9e") << true;
+    QTest::newRow("control character 01") << QByteArray("Foo\x01") << false;
+    QTest::newRow("escape") << QByteArray("Foo\x1b[31m") << false;
+    QTest::newRow("carriage return") << QByteArray("Foo\rBar") << false;
+    QTest::newRow("invalid byte") << QByteArray("Foo\xff") << false;
+    QTest::newRow("lead byte without continuation") << QByteArray("Foo\xc3(") << false;
+    QTest::newRow("truncated at the end") << QByteArray("Foo\xe2\x82") << false;
+    QTest::newRow("overlong slash") << QByteArray("Foo\xc0\xaf") << false;
+    QTest::newRow("surrogate") << QByteArray("Foo\xed\xa0\x80") << false;
+    QTest::newRow("noncharacter FFFE") << QByteArray("Foo\xef\xbf\xbe") << false;
+}
+
+void TrashHelperTest::replyIsAWellFormedPropertyListForAnyName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, listed);
+    const std::string source = "/Applications/" + name.toStdString() + ".app";
+    const std::string destination = "/Users/u/.Trash/" + name.toStdString() + ".app";
+    const std::string plain = "/Applications/Plain.app";
+    const TrashReply reply{{{source, destination}, {plain, "/Users/u/.Trash/Plain.app"}},
+                           "Cannot move " + source + ": Permission denied"};
+
     const QByteArray xml = QByteArray::fromStdString(reply.toPropertyList());
-    QVERIFY(xml.startsWith("<?xml"));
+    QString xmlError;
+    QVERIFY2(isWellFormedXml(xml, xmlError), qPrintable(xmlError));
     const ParsedReply parsed = parseReply(xml);
     QVERIFY(parsed.isDictionary);
-    QCOMPARE(parsed.newPaths, (PathMap{{"/Applications/Foo & Bar.app", "/Users/u/.Trash/Foo & Bar.app"}}));
-    QCOMPARE(parsed.error, reply.error);
+    PathMap expected{{plain, "/Users/u/.Trash/Plain.app"}};
+    if (listed)
+        expected[source] = destination;
+    QCOMPARE(parsed.newPaths, expected);
+    if (listed) {
+        QCOMPARE(parsed.error, reply.error);
+    } else {
+        // Every byte that no text can hold reads back as U+FFFD; the rest is kept.
+        const QString error = QString::fromStdString(parsed.error);
+        QVERIFY2(error.startsWith("Cannot move /Applications/Foo") && error.contains(QChar(0xFFFD))
+                     && error.endsWith(".app: Permission denied"),
+                 qPrintable(error));
+    }
+}
 
-    const ParsedReply success = parseReply(QByteArray::fromStdString(TrashReply{}.toPropertyList()));
+void TrashHelperTest::emptyReplyHasNoError()
+{
+    const QByteArray xml = QByteArray::fromStdString(TrashReply{}.toPropertyList());
+    QVERIFY(xml.startsWith("<?xml"));
+    const ParsedReply success = parseReply(xml);
     QVERIFY(success.isDictionary);
     QVERIFY(success.newPaths.empty());
     QCOMPARE(success.error, std::string()); // no "Error" key at all
@@ -334,18 +492,12 @@ void TrashHelperTest::realToolMovesInsideASandbox()
     const uid_t askerID = asker->pw_uid;
     const Layout layout(m_dir.path() + "/sandbox-" + QTest::currentDataTag(), QFile::decodeName(asker->pw_dir));
     const QString trash = layout.path(layout.homeRelative(".Trash"));
-    if (::chown(QFile::encodeName(trash).constData(), trashOwnedByAsker ? askerID : askerID + 1, -1) != 0)
+    for (const QString folder : {"", "Library", "Library/Caches"})
+        QVERIFY(askerID == ::getuid() || chownTo(layout.path(layout.homeRelative(folder)), askerID));
+    if (!chownTo(trash, trashOwnedByAsker ? askerID : askerID + 1))
         QVERIFY(trashOwnedByAsker && askerID == ::getuid()); // only root may give it away
 
-    const QString toolFolder = QFileInfo(KORVANE_TRASH_HELPER_PATH).path();
-    QStringList arguments{"--bind", layout.tree.root(), "/", "--ro-bind", "/usr", "/usr",
-                          "--ro-bind", "/etc", "/etc", "--ro-bind", toolFolder, toolFolder,
-                          "--proc", "/proc", "--dev", "/dev"};
-    for (const QString name : {"bin", "lib", "lib64", "sbin"}) {
-        const QFileInfo entry('/' + name);
-        if (entry.isSymLink())
-            arguments << "--symlink" << entry.symLinkTarget() << '/' + name;
-    }
+    QStringList arguments = sandboxArguments(layout.tree.root());
     if (asNobody)
         arguments << "--setenv" << "PKEXEC_UID" << QString::number(askerID);
     const QString home = layout.home;
@@ -362,7 +514,7 @@ void TrashHelperTest::realToolMovesInsideASandbox()
 
     if (!trashOwnedByAsker) {
         QCOMPARE(tool.exitCode(), 1);
-        QVERIFY(QString::fromStdString(reply.error).contains("not owned by the user who asked"));
+        QVERIFY(QString::fromStdString(reply.error).contains("The Trash folder is not owned by the user who asked"));
         QVERIFY(reply.newPaths.empty());
         QVERIFY(exists(layout.path("Applications/Foo.app")));
         return;
@@ -374,6 +526,79 @@ void TrashHelperTest::realToolMovesInsideASandbox()
     QVERIFY(!exists(layout.path("Applications/Foo.app")));
     QVERIFY(QFileInfo(trash + "/Foo.app/Contents").isDir());
     QVERIFY(QFileInfo(trash + "/com.foo.bar").isDir());
+}
+
+// The asker owns the folder that holds their home, so they can exchange the home with a
+// link to "/" while the tool runs, over and over. Through the link, the home's
+// Library/Caches/item-N is the root-owned /Library/Caches/item-N. Run N moves item-N, so
+// the runs share one sandbox and nothing is put back between them.
+void TrashHelperTest::racingHomeSwapMovesNothingTheAskerDoesNotOwn()
+{
+    const QString bwrap = QStandardPaths::findExecutable("bwrap");
+    QVERIFY2(!bwrap.isEmpty(), "bubblewrap is needed (scripts/setup installs it)");
+    if (::getuid() != 0)
+        QSKIP("the race needs the tool to run as root for another user");
+    const struct passwd *asker = ::getpwnam("nobody");
+    QVERIFY(asker && asker->pw_dir[0] == '/' && QFileInfo(QFile::decodeName(asker->pw_dir)).path() == "/");
+    const uid_t askerID = asker->pw_uid;
+    const gid_t askerGroup = asker->pw_gid;
+    const Layout layout(m_dir.path() + "/race", QFile::decodeName(asker->pw_dir));
+    const QString homeName = layout.home.mid(1);
+    constexpr int runs = 2000;
+    for (int run = 0; run < runs; ++run) {
+        const QString item = QStringLiteral("Library/Caches/item-%1").arg(run);
+        layout.tree.file(item);
+        QVERIFY(chownTo(layout.tree.file(layout.homeRelative(item)), askerID));
+    }
+    for (const QString folder : {"", "Library", "Library/Caches", ".Trash"})
+        QVERIFY(chownTo(layout.path(layout.homeRelative(folder)), askerID));
+    QStringList arguments = sandboxArguments(layout.tree.root());
+    layout.tree.link("swap", "/");
+    QVERIFY(chownTo(layout.tree.root(), askerID));
+
+    const int rootFd = ::open(QFile::encodeName(layout.tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int homeFd = ::open(QFile::encodeName(layout.path(homeName)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(rootFd >= 0 && homeFd >= 0);
+    const DirectoryHandle rootFolder(rootFd);
+    const DirectoryHandle homeFolder(homeFd); // the real home, wherever its name points
+    const QByteArray homeEntry = QFile::encodeName(homeName);
+
+    const pid_t swapperPid = ::fork();
+    QVERIFY(swapperPid >= 0);
+    if (swapperPid == 0) {
+        // Only plain system calls in the child, as the asker.
+        if (::setgid(askerGroup) != 0 || ::setuid(askerID) != 0)
+            ::_exit(2);
+        for (;;)
+            ::renameat2(rootFd, homeEntry.constData(), rootFd, "swap", RENAME_EXCHANGE);
+    }
+    const ChildProcess swapper(swapperPid);
+
+    arguments << "--setenv" << "PKEXEC_UID" << QString::number(askerID) << "--" << "/bin/sh" << "-c"
+              << "i=0; while [ $i -lt \"$3\" ]; do"
+                 " \"$1\" trash \"$2/Library/Caches/item-$i\" \"$2/.Trash/item-$i\" >/dev/null; i=$((i + 1)); done"
+              << "sh" << KORVANE_TRASH_HELPER_PATH << layout.home << QString::number(runs);
+    QProcess loop;
+    loop.start(bwrap, arguments);
+    QVERIFY(loop.waitForFinished(240000));
+    QVERIFY2(loop.exitStatus() == QProcess::NormalExit && loop.exitCode() == 0, loop.readAllStandardError().constData());
+
+    const auto isAt = [](const DirectoryHandle &folder, const QString &path) {
+        struct stat info {};
+        return ::fstatat(folder.fd(), QFile::encodeName(path).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    int moved = 0;
+    int escapes = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QString item = QStringLiteral("Library/Caches/item-%1").arg(run);
+        escapes += isAt(rootFolder, item) ? 0 : 1;
+        moved += isAt(homeFolder, item) ? 0 : 1;
+    }
+    qInfo("racing home swap: %d runs, %d moved the asker's item, %d refused, %d escapes", runs, moved,
+          runs - moved - escapes, escapes);
+    QCOMPARE(escapes, 0);
+    // Both outcomes show that the swap really raced the tool.
+    QVERIFY(moved > 0 && moved < runs);
 }
 
 KORVANE_TEST_MAIN(TrashHelperTest)

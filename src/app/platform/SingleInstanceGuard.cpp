@@ -1,9 +1,10 @@
 #include "SingleInstanceGuard.h"
 
+#include "HandOverServer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QThread>
@@ -12,7 +13,10 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A hand-over message: the payload's length (4 bytes, big-endian), then the payload, the
@@ -26,12 +30,44 @@ constexpr int connectAttemptMs = 500;
 constexpr int replyTimeoutMs = 5000;
 constexpr int messageTimeoutMs = 2000;
 
-QString runtimeDirectory()
+bool hasRuntimeDirectory()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime;
-    return QDir::tempPath();
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir();
+}
+
+// $XDG_RUNTIME_DIR, else a folder of the user's own in the temporary folder.
+QString runtimeDirectory(const QString &bundleIdentifier)
+{
+    if (hasRuntimeDirectory())
+        return qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QDir::tempPath() + u'/' + bundleIdentifier + u'-' + QString::number(::getuid());
+}
+
+// Creates the private folder with mode 0700 when it is missing; empty when it is a folder
+// (not a link) of this user's that nobody else may enter, else why it cannot be used.
+QString preparePrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QStringLiteral("Cannot create the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder.").arg(path);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("The folder %1 belongs to another user.").arg(path);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("The folder %1 is open to other users.").arg(path);
+    return {};
+}
+
+// Empty when nothing is at `path` or this user owns it, else a refusal naming `what`.
+QString refuseForeign(const QString &path, const QString &what)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid == ::getuid())
+        return {};
+    return QStringLiteral("The %1 %2 belongs to another user.").arg(what, path);
 }
 
 // Only a plain local file URL with an absolute path, as `QUrl::fromLocalFile` makes them.
@@ -100,7 +136,7 @@ SingleInstanceGuard::~SingleInstanceGuard()
 
 QString SingleInstanceGuard::serverPath(const QString &bundleIdentifier)
 {
-    return runtimeDirectory() + u'/' + bundleIdentifier + u'.' + QString::number(::getuid());
+    return runtimeDirectory(bundleIdentifier) + u'/' + bundleIdentifier + u'.' + QString::number(::getuid());
 }
 
 QList<QUrl> SingleInstanceGuard::openedUrls(const QStringList &arguments, const QString &workingDirectory)
@@ -121,11 +157,21 @@ QList<QUrl> SingleInstanceGuard::openedUrls(const QStringList &arguments, const 
 
 SingleInstanceGuard::Role SingleInstanceGuard::claim(const QList<QUrl> &urls)
 {
+    if (!hasRuntimeDirectory()) {
+        m_error = preparePrivateFolder(QFileInfo(m_serverPath).path());
+        if (!m_error.isEmpty())
+            return Role::Failed;
+    }
     // The running instance may hold the lock and not listen yet, or be ending: until the
     // deadline, take the lock when it is free and hand over when a listener answers.
     const QDeadlineTimer deadline(connectTimeoutMs);
     QLocalSocket socket;
     for (;;) {
+        m_error = refuseForeign(m_lock.fileName(), QStringLiteral("lock file"));
+        if (m_error.isEmpty())
+            m_error = refuseForeign(m_serverPath, QStringLiteral("socket"));
+        if (!m_error.isEmpty())
+            return Role::Failed;
         if (m_lock.tryLock(0))
             return listen() ? Role::Running : Role::Failed;
         if (m_lock.error() != QLockFile::LockFailedError) {
@@ -145,15 +191,13 @@ SingleInstanceGuard::Role SingleInstanceGuard::claim(const QList<QUrl> &urls)
 
 bool SingleInstanceGuard::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock: a socket left at the path belongs to an instance that has ended.
-    QLocalServer::removeServer(m_serverPath);
+    m_server = new HandOverServer(this);
     if (!m_server->listen(m_serverPath)) {
         m_error = QStringLiteral("Cannot listen on %1: %2").arg(m_serverPath, m_server->errorString());
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnections);
+    connect(m_server, &HandOverServer::connected, this, &SingleInstanceGuard::serve);
     return true;
 }
 
@@ -183,20 +227,17 @@ bool SingleInstanceGuard::handOver(QLocalSocket &socket, const QList<QUrl> &urls
     return true;
 }
 
-void SingleInstanceGuard::acceptConnections()
+void SingleInstanceGuard::serve(QLocalSocket *socket)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            qWarning("Refused a hand-over from another user");
-            socket->abort();
-            continue;
-        }
-        // A sender that stalls is dropped.
-        QTimer::singleShot(messageTimeoutMs, socket, &QLocalSocket::abort);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
-        readMessage(socket);
+    if (!peerIsSameUser(socket->socketDescriptor())) {
+        qWarning("Refused a hand-over from another user");
+        socket->abort();
+        return;
     }
+    // A sender that stalls is dropped.
+    QTimer::singleShot(messageTimeoutMs, socket, &QLocalSocket::abort);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+    readMessage(socket);
 }
 
 void SingleInstanceGuard::readMessage(QLocalSocket *socket)

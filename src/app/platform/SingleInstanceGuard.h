@@ -7,13 +7,14 @@
 
 #include <functional>
 
-class QLocalServer;
+class HandOverServer;
 class QLocalSocket;
 
 // Keeps the main program single-instance per user. The first start holds a lock file and
 // listens on a local socket that only its user can reach; a later start hands its opened
-// URLs to it and ends. Lock and socket live in $XDG_RUNTIME_DIR (else the temporary folder)
-// and are named after the bundle identifier and the user id.
+// URLs to it and ends. Lock and socket live in $XDG_RUNTIME_DIR, else in a folder of the
+// user's own (mode 0700) in the temporary folder, and are named after the bundle
+// identifier and the user id. A lock or socket of another user's is refused.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
                         QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // The socket path, for example "/run/user/1000/com.korvane.Korvane.1000".
+    // The socket path, for example "/run/user/1000/com.korvane.Korvane.1000", or
+    // "/tmp/com.korvane.Korvane-1000/com.korvane.Korvane.1000" without $XDG_RUNTIME_DIR.
     static QString serverPath(const QString &bundleIdentifier);
     // The file URLs named by command-line arguments: file URLs as they are, paths resolved
     // against `workingDirectory`; anything else is left out.
@@ -48,13 +50,13 @@ signals:
 private:
     bool listen();
     bool handOver(QLocalSocket &socket, const QList<QUrl> &urls);
-    void acceptConnections();
+    void serve(QLocalSocket *socket);
     void readMessage(QLocalSocket *socket);
     void deliver(const QList<QUrl> &urls);
 
     QString m_serverPath;
     std::function<bool()> m_isApplicationActive;
     QLockFile m_lock;
-    QLocalServer *m_server = nullptr;
+    HandOverServer *m_server = nullptr;
     QString m_error;
 };

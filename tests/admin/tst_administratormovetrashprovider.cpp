@@ -74,6 +74,8 @@ private slots:
     void emptyReplyJudgesEachItemOnDisk();
     void errorReplyWithOneMovedItem();
     void vanishedItemCountsAsMoved();
+    void destinationTakenMeanwhileIsNoMove_data();
+    void destinationTakenMeanwhileIsNoMove();
     void failureBeforeTheRunFailsEveryMovableItem();
     void trashFolderThatCannotBeCreated();
 
@@ -333,6 +335,37 @@ void AdministratorMoveTrashProviderTest::vanishedItemCountsAsMoved()
     const CleanupSession session = provider(mover).moveAppBundlesToTrash(app(), {foo});
     compareItems(session, {foo}, {{CleanupItemStatus::movedToTrash, {}}});
     QCOMPARE(session.items()[0].trashedURL(), QUrl::fromLocalFile(m_trash + "/Foo.app/"));
+}
+
+void AdministratorMoveTrashProviderTest::destinationTakenMeanwhileIsNoMove_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the tool's error") << PropertyList::xml({{"NewPaths", QVariantMap{}},
+                                                             {"Error", "The destination already exists"}})
+                                      << "Administrator approval failed. Foo was not moved. The destination already exists";
+    QTest::newRow("no reply") << QByteArray() << "Foo was not moved after administrator approval.";
+}
+
+// Another item takes the planned name before the tool runs, and the tool moves nothing:
+// the item that took the name is not the candidate's.
+void AdministratorMoveTrashProviderTest::destinationTakenMeanwhileIsNoMove()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, message);
+    FakeMover mover;
+    QString taken;
+    mover.behaviour = [&](const Moves &moves) {
+        taken = FileCandidate::standardizedPath(moves[0].destinationURL);
+        TreeBuilder(taken).file("other", "other");
+        return PrivilegedTrashMover::movesFromReply(moves, reply);
+    };
+    const FileCandidate foo = candidate("Applications/Foo.app");
+    const CleanupSession session = provider(mover).moveAppBundlesToTrash(app(), {foo});
+    compareItems(session, {foo}, {{CleanupItemStatus::failed, message}});
+    QVERIFY(QFileInfo(m_applications + "/Foo.app/Contents").isDir());
+    QCOMPARE(QDir(m_trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Foo.app"});
+    QCOMPARE(files().contentsOfFile(taken + "/other"), QByteArray("other"));
 }
 
 void AdministratorMoveTrashProviderTest::failureBeforeTheRunFailsEveryMovableItem()

@@ -98,10 +98,9 @@ void PrivilegedTrashMoverTest::replyWithAnErrorKeepsTheReportedMoves()
             QFAIL("a reply with an error text must fail");
         } catch (const AdministratorTrashExecutionError &error) {
             QCOMPARE(error.message(), QString("Cannot move Bar"));
-            // The reported path where there is one, else the planned destination.
+            // Only what the reply lists: the provider judges the rest by their paths.
             QCOMPARE(error.movedURLsByOriginalURL(),
-                     (QHash<QUrl, QUrl>{{moves[0].sourceURL, QUrl::fromLocalFile("/t/.Trash/Foo 4.app")},
-                                        {moves[1].sourceURL, moves[1].destinationURL}}));
+                     (QHash<QUrl, QUrl>{{moves[0].sourceURL, QUrl::fromLocalFile("/t/.Trash/Foo 4.app")}}));
         }
     }
 }
@@ -198,7 +197,7 @@ void PrivilegedTrashMoverTest::realToolReplyReadsBack()
         QFAIL("the tool must refuse a destination outside the Trash");
     } catch (const AdministratorTrashExecutionError &error) {
         QVERIFY2(error.message().contains("not directly inside your Trash"), qPrintable(error.message()));
-        QCOMPARE(error.movedURLsByOriginalURL(), (QHash<QUrl, QUrl>{{moves[0].sourceURL, moves[0].destinationURL}}));
+        QVERIFY(error.movedURLsByOriginalURL().isEmpty());
     }
     QVERIFY(QFileInfo(tree.path("Applications/Foo.app")).isDir());
 }

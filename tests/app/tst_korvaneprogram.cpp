@@ -128,10 +128,10 @@ void KorvaneProgramTest::iconIsAValidIcns()
     QVERIFY(icon.open(QIODevice::ReadOnly));
     const std::optional<QByteArrayList> types = icnsElementTypes(icon.readAll());
     QVERIFY(types);
-    // The large images of a modern icon set, and a small one for lists.
+    // The large images of a modern icon set, and a small one for lists (all PNG).
     QVERIFY(types->contains("ic09"));
     QVERIFY(types->contains("ic08"));
-    QVERIFY(types->contains("is32"));
+    QVERIFY(types->contains("icp4"));
 }
 
 void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()

@@ -6,6 +6,7 @@
 #include "cleanup/CleanupRun.h"
 #include "cleanup/CleanupService.h"
 #include "cleanup/FinderTrashProvider.h"
+#include "cleanup/WorkspaceRecycleTrashProvider.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ private slots:
     void containerOutcomes();
     void containerListingFails();
     void itemsFollowInputOrder();
+    void faultMatrix_data();
+    void faultMatrix();
 
 private:
     // A file whose content names it, so the Trash check can tell where each file went.
@@ -81,6 +84,7 @@ QList<Status> statuses(const CleanupSession &session)
 
 void CleanupServiceTest::init()
 {
+    QFile::remove(trashPath()); // a Trash that a test made a file or a link
     QDir(trashPath()).removeRecursively();
     m_root = std::make_unique<QTemporaryDir>(QDir::homePath() + "/case-XXXXXX");
     m_tree = std::make_unique<TreeBuilder>(m_root->path());
@@ -486,6 +490,145 @@ void CleanupServiceTest::itemsFollowInputOrder()
                                  {QUrl::fromLocalFile(m_tree->path("Library/Group Containers/group.foo/d"))},
                                  {candidates[0].url(), candidates[4].url()}}));
     QVERIFY(QFileInfo(m_tree->path("Library/Containers/com.foo.Foo/Data/Library/Caches")).isDir());
+}
+
+
+namespace {
+
+enum class Provider { fileManager, finder, workspace };
+
+// One expected outcome: the status, and the place in the Trash (relative to it; empty for
+// none) or a text the message must contain.
+struct Outcome {
+    Status status;
+    QString trashed = {};
+    QString message = {};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Provider)
+Q_DECLARE_METATYPE(QList<Outcome>)
+
+// A name of exactly 255 bytes with the extension ".txt".
+static QString longName()
+{
+    return QString(251, QLatin1Char('n')) + ".txt";
+}
+
+void CleanupServiceTest::faultMatrix_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Provider>("provider");
+    QTest::addColumn<QList<Outcome>>("outcomes");
+    const QList<std::pair<const char *, Provider>> providers{
+        {"file manager", Provider::fileManager}, {"Finder", Provider::finder}, {"workspace", Provider::workspace}};
+    for (const auto &[name, provider] : providers) {
+        const auto row = [&, name = name, provider = provider](const char *fixture) -> QTestData & {
+            return QTest::addRow("%s, %s", fixture, name) << QString::fromLatin1(fixture) << provider;
+        };
+        // A container that is a link is moved as the link; its target is never listed.
+        row("linked containers") << QList<Outcome>{{Status::movedToTrash, "com.foo.Foo"},
+                                                    {Status::movedToTrash, "Caches"}};
+        for (const char *fixture : {"Trash is a file", "Trash is a dangling link"}) {
+            const QString cause = QString::fromLatin1(fixture).endsWith("file") ? "Not a directory"
+                                                                                 : "No such file or directory";
+            row(fixture) << QList<Outcome>{{Status::failed, {}, "The Trash folder “" + trashPath() + "” can’t be used: " + cause + "."}};
+        }
+        // Finder tells no locations: an inference by name never names another item.
+        const bool knowsNames = provider != Provider::finder;
+        row("same names") << QList<Outcome>{{Status::movedToTrash, "Same"},
+                                             {Status::movedToTrash, knowsNames ? "Same 2" : ""},
+                                             {Status::movedToTrash, "Dir"},
+                                             {Status::movedToTrash, "Dir/inner"}};
+        row("same names, one already in the Trash")
+            << QList<Outcome>{{Status::movedToTrash, knowsNames ? "Same 2" : ""},
+                              {Status::movedToTrash, knowsNames ? "Same 3" : ""}};
+        row("255-byte name taken") << QList<Outcome>{
+            {Status::movedToTrash, knowsNames ? QString(249, QLatin1Char('n')) + " 2.txt" : ""}};
+    }
+}
+
+// Real files in the temporary home through each real provider. After each run every
+// chosen item is once at its path or in the Trash, nothing else moved (see cleanup()),
+// and each reported place in the Trash holds that very item.
+void CleanupServiceTest::faultMatrix()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Provider, provider);
+    QFETCH(QList<Outcome>, outcomes);
+    QList<FileCandidate> candidates;
+    QStringList untouched; // files that must stay where they are
+    if (fixture == "linked containers") {
+        untouched << file("outside/Foo/secret") << file("outside/Bar/Caches/cache.db");
+        m_tree->link("Library/Containers/com.foo.Foo", m_tree->path("outside/Foo"));
+        m_tree->folder("Library/Containers/com.bar.Bar/Data/Library");
+        m_tree->link("Library/Containers/com.bar.Bar/Data/Library/Caches", m_tree->path("outside/Bar/Caches"));
+        candidates << candidate("Library/Containers/com.foo.Foo", CandidateCategory::containers)
+                   << candidate("Library/Containers/com.bar.Bar/Data/Library/Caches");
+    } else if (fixture.startsWith("Trash is")) {
+        untouched << file("Library/Caches/cache.db");
+        if (fixture.endsWith("file"))
+            TreeBuilder(QDir::homePath()).file(".Trash", "not a folder");
+        else
+            QVERIFY(QFile::link(m_tree->path("missing"), trashPath()));
+        candidates << candidate("Library/Caches/cache.db");
+    } else if (fixture.startsWith("same names")) {
+        if (fixture.endsWith("Trash"))
+            TreeBuilder(trashPath()).file("Same", "old Same");
+        file("a/Same");
+        file("b/Same");
+        candidates << candidate("a/Same") << candidate("b/Same");
+        if (!fixture.endsWith("Trash")) {
+            file("c/Dir/inner");
+            candidates << candidate("c/Dir") << candidate("c/Dir/inner");
+        }
+    } else {
+        TreeBuilder(trashPath()).file(longName(), "old");
+        file(longName());
+        candidates << candidate(longName());
+    }
+    m_contentsBefore = allFileContents();
+
+    const auto fileManager = FileManager::defaultManager();
+    std::shared_ptr<TrashProviding> trashProvider;
+    switch (provider) {
+    case Provider::fileManager:
+        break;
+    case Provider::finder:
+        trashProvider = std::make_shared<FinderTrashProvider>(fileManager, 8);
+        break;
+    case Provider::workspace:
+        trashProvider = std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager);
+        break;
+    }
+    const CleanupSession session = CleanupService(fileManager, trashProvider).cleanup(SampleRecords::app(), candidates);
+
+    QCOMPARE(session.items().size(), outcomes.size());
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const CleanupHistoryItem &item = session.items()[i];
+        const QString original = candidates[i].url().toLocalFile();
+        QCOMPARE(item.status(), outcomes[i].status);
+        QVERIFY2(item.errorMessage().value_or(QString()).contains(outcomes[i].message),
+                 qPrintable(item.errorMessage().value_or("(none)")));
+        const bool moved = item.status() == Status::movedToTrash;
+        QCOMPARE(QFileInfo(original).exists() || QFileInfo(original).isSymLink(), !moved);
+        QCOMPARE(item.trashedURL().has_value(), !outcomes[i].trashed.isEmpty());
+        if (!item.trashedURL())
+            continue;
+        const QString trashed = item.trashedURL()->toLocalFile();
+        QCOMPARE(QDir::cleanPath(trashed), trashPath() + "/" + outcomes[i].trashed);
+        // The place holds this item: a file names its original path, a link is a link.
+        const QFileInfo info(QDir::cleanPath(trashed));
+        if (info.isSymLink())
+            QVERIFY(QFileInfo(original).fileName() == info.fileName());
+        else if (info.isFile())
+            QCOMPARE(fileManager->contentsOfFile(trashed), original.mid(m_tree->root().size() + 1).toUtf8());
+        else
+            QVERIFY(QFileInfo(trashed + "/inner").isFile());
+    }
+    for (const QString &path : std::as_const(untouched))
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
 }
 
 KORVANE_TEST_MAIN(CleanupServiceTest)

@@ -7,7 +7,14 @@
 #include "store/SettingsStore.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace SampleRecords;
 
@@ -42,6 +49,7 @@ private slots:
     void appendPutsNewestFirst();
     void damagedHistoryLoadsEmptyAndIsKeptOnAppend_data();
     void damagedHistoryLoadsEmptyAndIsKeptOnAppend();
+    void killedWriteLeavesNoTemporaryForLong();
     void keepingAsideTakesAFreeName();
     void failingToKeepAsideWritesNothing();
     void failedWriteLeavesOldFile();
@@ -90,30 +98,92 @@ void StoresTest::appendPutsNewestFirst()
 void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("malformed JSON") << QByteArray("[{\"id\": ");
-    QTest::newRow("not an array") << QByteArray("{}");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("malformed JSON") << QByteArray("[{\"id\": ") << false << "is not valid JSON";
+    QTest::newRow("not an array") << QByteArray("{}") << false << "“(top level)” is not an array";
     QJsonObject session = JsonCoding::encode(sessionWithEveryStatus());
     QJsonArray items = session.value("items").toArray();
     QJsonObject item = items[0].toObject();
     item.insert("status", "deleted");
     items[0] = item;
     session.insert("items", items);
-    QTest::newRow("unknown status") << JsonCoding::document(QJsonArray{session});
+    QTest::newRow("unknown status") << JsonCoding::document(QJsonArray{session}) << false << "“[0].items[0].status”";
+    QTest::newRow("unreadable") << QByteArray("[") << true << "Permission denied";
 }
 
+// Each load of a damaged file logs one line: the file, the cause and where it will be kept.
 void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, cause);
     Home home;
-    TreeBuilder(home.support()).file("cleanup-history.json", content);
-    const HistoryStore store(home.fileManager, std::nullopt, [] { return fixedNow; });
+    QStringList logged;
+    const HistoryStore store(home.fileManager, std::nullopt, [] { return fixedNow; },
+                             [&](const QString &line) { logged.append(line); });
     QVERIFY(store.load().isEmpty());
+    QVERIFY(logged.isEmpty()); // no file is no damage
+
+    const QString path = TreeBuilder(home.support()).file("cleanup-history.json", content);
+    if (unreadable)
+        home.fileManager->refusedReads = {path};
+    QVERIFY(store.load().isEmpty());
+    QVERIFY(store.load().isEmpty());
+    QCOMPARE(logged.size(), 2);
+    for (const QString &line : std::as_const(logged)) {
+        QVERIFY2(line.contains("“" + path + "”") && line.contains(cause)
+                     && line.contains("“" + home.support() + "/cleanup-history.damaged-yyyyMMdd-HHmmss.json”"),
+                 qPrintable(line));
+    }
+    home.fileManager->refusedReads.clear();
     QCOMPARE(home.read("cleanup-history.json"), content); // a read changes nothing
 
     const CleanupSession session = sessionWithEveryStatus();
     store.append(session);
     QCOMPARE(store.load(), QList<CleanupSession>{session});
     QCOMPARE(home.read("cleanup-history.damaged-20261215-113000.json"), content);
+    QCOMPARE(logged.size(), 2);
+}
+
+// A write killed in the middle leaves its partial temporary file; the next write removes
+// it, and leaves alone a temporary file that a live writer holds and files of other names.
+void StoresTest::killedWriteLeavesNoTemporaryForLong()
+{
+    Home home;
+    const HistoryStore store(home.fileManager);
+    store.append(sessionWithEveryStatus());
+    const QByteArray before = home.read("cleanup-history.json");
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The write runs into the file size limit, whose signal is turned into SIGKILL.
+        ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+        const struct rlimit limit {512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        store.append(sessionWithEveryStatus());
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList left = home.supportFiles().filter(QRegularExpression("^\\.cleanup-history\\.json\\.\\w{6}$"));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(QFileInfo(home.support() + "/" + left[0]).size(), 512);
+    QCOMPARE(home.read("cleanup-history.json"), before);
+
+    TreeBuilder support(home.support());
+    const QString held = support.file(".cleanup-history.json.Held01", "held");
+    support.file(".cleanup-history.json.notes", "notes");
+    QFile holder(held);
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(holder.handle(), LOCK_EX), 0);
+    QTest::qWait(20); // both files older than the next write
+    store.append(sessionWithEveryStatus());
+    QCOMPARE(home.supportFiles(), (QStringList{".cleanup-history.json.Held01", ".cleanup-history.json.notes",
+                                               "cleanup-history.json"}));
+    QCOMPARE(store.load().size(), 2);
 }
 
 void StoresTest::keepingAsideTakesAFreeName()

@@ -140,7 +140,9 @@ CleanupSession AdministratorMoveTrashProvider::moveAppBundlesToTrash(const AppRe
             items.append(failedItem(candidate, recycleFailureMessage(candidate, *failure)));
             continue;
         }
-        CleanupHistoryItem item = movedItem(candidate, moved.value(candidate.url(), destinations.value(candidate.id())));
+        const auto reported = moved.constFind(candidate.url());
+        CleanupHistoryItem item = reported != moved.cend() ? movedItem(candidate, *reported)
+                                                           : unreportedItem(candidate, destinations.value(candidate.id()));
         if (item.status() != CleanupItemStatus::movedToTrash && failure)
             item = failedItem(candidate, recycleFailureMessage(candidate, *failure));
         items.append(item);
@@ -194,13 +196,19 @@ QUrl AdministratorMoveTrashProvider::uniqueTrashURL(const QUrl &url, const QSet<
     return folderURL(trash + QLatin1Char('/') + chosen);
 }
 
-CleanupHistoryItem AdministratorMoveTrashProvider::movedItem(const FileCandidate &candidate,
-                                                             const QUrl &trashURL) const
+CleanupHistoryItem AdministratorMoveTrashProvider::movedItem(const FileCandidate &candidate, const QUrl &trashURL)
 {
-    const bool isGone = !exists(candidate.url());
-    if (exists(trashURL) || isGone)
-        return CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(), trashURL,
-                                  CleanupItemStatus::movedToTrash, std::nullopt);
+    return CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(), trashURL,
+                              CleanupItemStatus::movedToTrash, std::nullopt);
+}
+
+// An item the tool did not list moved only when nothing is left at its path; something
+// at its planned destination may be another item that took the name meanwhile.
+CleanupHistoryItem AdministratorMoveTrashProvider::unreportedItem(const FileCandidate &candidate,
+                                                                  const QUrl &destination) const
+{
+    if (!exists(candidate.url()))
+        return movedItem(candidate, destination);
     return failedItem(candidate, displayName(candidate) + QStringLiteral(" was not moved after administrator approval."));
 }
 

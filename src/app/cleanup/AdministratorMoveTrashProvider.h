@@ -35,7 +35,8 @@ private:
 
     Verdict validate(const FileCandidate &candidate, const AppRecord &app) const;
     QUrl uniqueTrashURL(const QUrl &url, const QSet<QString> &reservedTrashPaths) const;
-    CleanupHistoryItem movedItem(const FileCandidate &candidate, const QUrl &trashURL) const;
+    static CleanupHistoryItem movedItem(const FileCandidate &candidate, const QUrl &trashURL);
+    CleanupHistoryItem unreportedItem(const FileCandidate &candidate, const QUrl &destination) const;
     bool isInsideRelatedItemRoots(const QUrl &url) const;
     bool isSymbolicLink(const QUrl &url) const;
     bool exists(const QUrl &url) const;

@@ -13,7 +13,7 @@ struct AdministratorTrashMove {
 };
 
 // Makes all moves of one call in one privileged run; answers the new location of each
-// source it knows of. May throw (AdministratorTrashExecutionError carries the moves
+// source that the run reported moved. May throw (AdministratorTrashExecutionError carries the moves
 // known when the run failed).
 using AdministratorTrashMover = std::function<QHash<QUrl, QUrl>(const QList<AdministratorTrashMove> &)>;
 

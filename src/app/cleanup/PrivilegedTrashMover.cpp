@@ -160,8 +160,8 @@ QHash<QUrl, QUrl> movedURLs(const QList<AdministratorTrashMove> &moves, const QH
 {
     QHash<QUrl, QUrl> moved;
     for (const AdministratorTrashMove &move : moves) {
-        const auto found = newPaths.constFind(move.sourceURL.toLocalFile());
-        moved.insert(move.sourceURL, found != newPaths.cend() ? QUrl::fromLocalFile(*found) : move.destinationURL);
+        if (const auto found = newPaths.constFind(move.sourceURL.toLocalFile()); found != newPaths.cend())
+            moved.insert(move.sourceURL, QUrl::fromLocalFile(*found));
     }
     return moved;
 }

@@ -44,7 +44,8 @@ QByteArray readAllData(FILE *stream);
 // the reply holds an "Error" text, and the reader's error when it is no property list.
 QHash<QString, QString> parseHelperResponse(const QByteArray &data);
 
-// Each source's reported new location, else its planned destination.
+// The reported new location of each source the reply lists; a source it does not list
+// has no entry (the provider then judges it by its original path).
 QHash<QUrl, QUrl> movedURLs(const QList<AdministratorTrashMove> &moves, const QHash<QString, QString> &newPaths);
 
 } // namespace PrivilegedTrashMover

@@ -53,8 +53,6 @@ BatchTrashProviding::Moves WorkspaceRecycleTrashProvider::moveToTrash(const QLis
     done->acquire();
 
     const auto [recycledURLs, error] = result->read();
-    if (error)
-        throw *error;
     Moves moves;
     for (const QUrl &url : urls) {
         if (m_fileManager->fileExists(url.toLocalFile()))
@@ -67,5 +65,7 @@ BatchTrashProviding::Moves WorkspaceRecycleTrashProvider::moveToTrash(const QLis
         if (location)
             moves.insert(url, location);
     }
+    if (error)
+        throw PartialTrashRequestError(*error, moves);
     return moves;
 }

@@ -14,9 +14,10 @@ public:
                                   std::shared_ptr<FileManager> fileManager);
 
     using BatchTrashProviding::moveToTrash;
-    // The workspace's error fails the request unchanged, whatever it reported as moved.
     // An item still at its path has no entry; one that is gone has the reported location,
-    // else its inferred Trash location, else no entry.
+    // else its inferred Trash location, else no entry. The workspace's error fails the
+    // request, whatever it reported as moved, as a PartialTrashRequestError holding those
+    // entries.
     Moves moveToTrash(const QList<QUrl> &urls) override;
 
 private:

@@ -25,6 +25,8 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
                                     : QStringLiteral("Calculating...");
     case SourceRole:
         return rawValue(app.source());
+    case RecordRole:
+        return QVariant::fromValue(app);
     default:
         return {};
     }
@@ -38,5 +40,6 @@ QHash<int, QByteArray> AppListModel::roleNames() const
             {DetailTextRole, "detailText"},
             {SizeBytesRole, "sizeBytes"},
             {SizeTextRole, "sizeText"},
-            {SourceRole, "source"}};
+            {SourceRole, "source"},
+            {RecordRole, "record"}};
 }

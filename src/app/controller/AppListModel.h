@@ -22,6 +22,8 @@ public:
         // The formatted size, "Calculating..." until the size is known.
         SizeTextRole,
         SourceRole,
+        // The record itself, for the operations a row calls.
+        RecordRole,
     };
     Q_ENUM(Role)
 

@@ -33,7 +33,8 @@ QHash<int, QByteArray> roleNames()
             {HelpTextRole, "helpText"},
             {BlockedRole, "blocked"},
             {ReviewRole, "review"},
-            {SelectedRole, "selected"}};
+            {SelectedRole, "selected"},
+            {RecordRole, "record"}};
 }
 
 QVariant data(const FileCandidate &candidate, int role, bool isSelected, const QString &homePath)
@@ -70,6 +71,8 @@ QVariant data(const FileCandidate &candidate, int role, bool isSelected, const Q
         return candidate.requiresReview();
     case SelectedRole:
         return isSelected;
+    case RecordRole:
+        return QVariant::fromValue(candidate);
     default:
         return {};
     }

@@ -28,6 +28,8 @@ enum Role {
     BlockedRole,
     ReviewRole,
     SelectedRole,
+    // The candidate itself, for the operations a row calls.
+    RecordRole,
 };
 
 QHash<int, QByteArray> roleNames();

@@ -47,51 +47,49 @@ class UrlOpening;
 class KorvaneViewModel : public QObject {
     Q_OBJECT
 
-    // Published state.
-    Q_PROPERTY(KorvaneMode mode READ mode NOTIFY modeChanged)
-    Q_PROPERTY(std::optional<AdvancedDestination> advancedDestination READ advancedDestination
-               WRITE setAdvancedDestination NOTIFY advancedDestinationChanged)
-    Q_PROPERTY(QList<AppRecord> apps READ apps NOTIFY appsChanged)
-    Q_PROPERTY(std::optional<AppRecord> selectedApp READ selectedApp WRITE setSelectedApp
+    // Published state. The views read optionals as a value or null, lists of records as
+    // arrays of records (KorvaneViewModelViews.cpp); C++ callers use the typed accessors.
+    Q_PROPERTY(KorvaneModes::KorvaneMode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(QVariant advancedDestination READ advancedDestinationValue
+               WRITE setAdvancedDestinationValue NOTIFY advancedDestinationChanged)
+    Q_PROPERTY(QVariantList apps READ appValues NOTIFY appsChanged)
+    Q_PROPERTY(QVariant selectedApp READ selectedAppValue WRITE setSelectedAppValue
                NOTIFY selectedAppChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(std::optional<ScanResult> scanResult READ scanResult NOTIFY scanResultChanged)
+    Q_PROPERTY(QVariant scanResult READ scanResultValue NOTIFY scanResultChanged)
     Q_PROPERTY(QSet<QString> selectedCandidateIDs READ selectedCandidateIDs
                WRITE setSelectedCandidateIDs NOTIFY selectedCandidateIDsChanged)
     Q_PROPERTY(QSet<QString> selectedOrphanCandidateIDs READ selectedOrphanCandidateIDs
                WRITE setSelectedOrphanCandidateIDs NOTIFY selectedOrphanCandidateIDsChanged)
-    Q_PROPERTY(std::optional<CleanupSession> lastCleanupSession READ lastCleanupSession
-               NOTIFY lastCleanupSessionChanged)
-    Q_PROPERTY(QList<CleanupSession> history READ history NOTIFY historyChanged)
+    Q_PROPERTY(QVariant lastCleanupSession READ lastCleanupSessionValue NOTIFY lastCleanupSessionChanged)
+    Q_PROPERTY(QVariantList history READ historyValues NOTIFY historyChanged)
     Q_PROPERTY(KorvaneSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
-    Q_PROPERTY(QList<OrphanGroup> orphanGroups READ orphanGroups NOTIFY orphanGroupsChanged)
-    Q_PROPERTY(std::optional<HomebrewZapPlan> zapPlan READ zapPlan NOTIFY zapPlanChanged)
-    Q_PROPERTY(std::optional<QString> statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QVariantList orphanGroups READ orphanGroupValues NOTIFY orphanGroupsChanged)
+    Q_PROPERTY(QVariant zapPlan READ zapPlanValue NOTIFY zapPlanChanged)
+    Q_PROPERTY(QVariant statusMessage READ statusMessageValue NOTIFY statusMessageChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool isInventoryLoading READ isInventoryLoading NOTIFY isInventoryLoadingChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool isOrphanScanRunning READ isOrphanScanRunning NOTIFY isOrphanScanRunningChanged)
-    Q_PROPERTY(std::optional<QDateTime> orphanScanCompletedAt READ orphanScanCompletedAt
+    Q_PROPERTY(QVariant orphanScanCompletedAt READ orphanScanCompletedAtValue
                NOTIFY orphanScanCompletedAtChanged)
     Q_PROPERTY(bool isCleanupRunning READ isCleanupRunning NOTIFY isCleanupRunningChanged)
     Q_PROPERTY(QString cleanupStatusText READ cleanupStatusText NOTIFY cleanupStatusTextChanged)
     Q_PROPERTY(SmartDeleteServiceStatus::Case smartDeleteStatus READ smartDeleteStatus
                NOTIFY smartDeleteStatusChanged)
-    Q_PROPERTY(FullDiskAccessStatus fullDiskAccessStatus READ fullDiskAccessStatus
+    Q_PROPERTY(FullDiskAccessStatuses::FullDiskAccessStatus fullDiskAccessStatus READ fullDiskAccessStatus
                NOTIFY fullDiskAccessStatusChanged)
 
     // Derived values, computed on every read and notified when an input changes.
-    Q_PROPERTY(QList<AppRecord> filteredApps READ filteredApps NOTIFY filteredAppsChanged)
-    Q_PROPERTY(QList<FileCandidate> selectedCandidates READ selectedCandidates
-               NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(QVariantList filteredApps READ filteredAppValues NOTIFY filteredAppsChanged)
+    Q_PROPERTY(QVariantList selectedCandidates READ selectedCandidateValues NOTIFY candidateSelectionChanged)
     Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY candidateSelectionChanged)
     Q_PROPERTY(QString selectedItemSummary READ selectedItemSummary NOTIFY candidateSelectionChanged)
-    Q_PROPERTY(std::optional<QString> removalWarningText READ removalWarningText
-               NOTIFY candidateSelectionChanged)
+    Q_PROPERTY(QVariant removalWarningText READ removalWarningTextValue NOTIFY candidateSelectionChanged)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY resultSummaryChanged)
     Q_PROPERTY(QString resultSizeText READ resultSizeText NOTIFY resultSummaryChanged)
-    Q_PROPERTY(QList<FileCandidate> orphanCandidates READ orphanCandidates NOTIFY orphanGroupsChanged)
-    Q_PROPERTY(QList<FileCandidate> selectedOrphanCandidates READ selectedOrphanCandidates
+    Q_PROPERTY(QVariantList orphanCandidates READ orphanCandidateValues NOTIFY orphanGroupsChanged)
+    Q_PROPERTY(QVariantList selectedOrphanCandidates READ selectedOrphanCandidateValues
                NOTIFY orphanSelectionChanged)
     Q_PROPERTY(qint64 selectedOrphanBytes READ selectedOrphanBytes NOTIFY orphanSelectionChanged)
     Q_PROPERTY(QString orphanSelectionSummary READ orphanSelectionSummary NOTIFY orphanSelectionChanged)
@@ -165,6 +163,25 @@ public:
     qint64 selectedOrphanBytes() const;
     QString orphanSelectionSummary() const;
     QString orphanScanSummaryText() const;
+
+    // The QML forms of the published state (KorvaneViewModelViews.cpp).
+    QVariant advancedDestinationValue() const;
+    void setAdvancedDestinationValue(const QVariant &destination);
+    QVariantList appValues() const;
+    QVariant selectedAppValue() const;
+    void setSelectedAppValue(const QVariant &app);
+    QVariant scanResultValue() const;
+    QVariant lastCleanupSessionValue() const;
+    QVariantList historyValues() const;
+    QVariantList orphanGroupValues() const;
+    QVariant zapPlanValue() const;
+    QVariant statusMessageValue() const;
+    QVariant orphanScanCompletedAtValue() const;
+    QVariantList filteredAppValues() const;
+    QVariantList selectedCandidateValues() const;
+    QVariant removalWarningTextValue() const;
+    QVariantList orphanCandidateValues() const;
+    QVariantList selectedOrphanCandidateValues() const;
 
     AppListModel *filteredAppsModel() const { return m_filteredAppsModel; }
     CandidateListModel *candidatesModel() const { return m_candidatesModel; }

@@ -66,6 +66,8 @@ QVariant OrphanGroupListModel::data(const QModelIndex &index, int role) const
             list.append(CandidateRows::fields(candidate, m_selectedIDs.contains(candidate.id()), m_homePath));
         return list;
     }
+    case RecordRole:
+        return QVariant::fromValue(group);
     default:
         return {};
     }
@@ -80,5 +82,6 @@ QHash<int, QByteArray> OrphanGroupListModel::roleNames() const
             {SizeTextRole, "sizeText"},
             {SelectedRole, "selected"},
             {SelectableRole, "selectable"},
-            {CandidatesRole, "candidates"}};
+            {CandidatesRole, "candidates"},
+            {RecordRole, "record"}};
 }

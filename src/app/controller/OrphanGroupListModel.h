@@ -27,6 +27,8 @@ public:
         SelectableRole,
         // The leftovers' rows: one map per candidate, keyed by the candidate role names.
         CandidatesRole,
+        // The group itself, for the operations a row calls.
+        RecordRole,
     };
     Q_ENUM(Role)
 

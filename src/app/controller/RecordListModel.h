@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "controller/CountedListModel.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,9 +13,9 @@
 // so views keep their scroll positions; only a reordering or a wholly new list resets.
 // `Identity` maps a record to its identifier.
 template <typename Record, typename Identity>
-class RecordListModel : public QAbstractListModel {
+class RecordListModel : public CountedListModel {
 public:
-    explicit RecordListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit RecordListModel(QObject *parent = nullptr) : CountedListModel(parent) {}
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {

@@ -3,10 +3,13 @@
 #include "platform/Bundle.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignal.h"
+#include "views/ViewEngine.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QWindow>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 
@@ -23,6 +26,8 @@ void bringToFront(QWindow &window)
 }
 
 } // namespace
+
+Q_IMPORT_QML_PLUGIN(Korvane_ViewsPlugin)
 
 // The main program. Every argument names an item opened with it; there are no options.
 int main(int argc, char **argv)
@@ -56,9 +61,17 @@ int main(int argc, char **argv)
             model->handleDroppedURL(url);
     };
 
-    QWindow window;
-    window.setTitle(QStringLiteral("Korvane"));
-    window.setMinimumSize(QSize(820, 560));
+    ViewEngine::useStyle();
+    QQmlApplicationEngine engine;
+    ViewEngine::install(engine);
+    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+    engine.load(ViewEngine::mainWindowURL());
+    auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!mainWindow) {
+        std::fprintf(stderr, "Korvane: the main window could not be loaded\n");
+        return 1;
+    }
+    QQuickWindow &window = *mainWindow;
     QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &window, [&] {
         bringToFront(window);
         refreshOnActivation();
@@ -72,8 +85,8 @@ int main(int argc, char **argv)
             refreshOnActivation();
     });
 
+    // The window's content probes Full Disk Access and takes a pending event when it is shown.
     window.show();
-    refreshOnActivation();
     openURLs(openedUrls);
     return app.exec();
 }

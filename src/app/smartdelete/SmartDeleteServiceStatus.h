@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
 // The state of the Smart Delete helper's login item as the user sees it. Converts to its
 // case, so it can be switched on and compared with the cases directly.
 class SmartDeleteServiceStatus {
+    Q_GADGET
+
 public:
     enum Case { enabled, notRegistered, requiresApproval, needsInstall, notFound, unknown };
+    Q_ENUM(Case)
 
     constexpr SmartDeleteServiceStatus(Case value) : m_value(value) {}
     constexpr operator Case() const { return m_value; }

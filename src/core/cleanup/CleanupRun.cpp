@@ -8,7 +8,11 @@
 #include "platform/UrlPath.h"
 #include "scanning/AppSafetyPolicy.h"
 
+#include <QDir>
+#include <QSet>
 #include <QUuid>
+
+#include <utility>
 
 namespace {
 
@@ -18,6 +22,12 @@ constexpr qint64 notMovedErrorCode = 1;
 QString key(const FileCandidate &candidate)
 {
     return UnicodeText::canonical(candidate.id());
+}
+
+// Places in the Trash are told apart by their path on disk.
+QString trashKey(const QUrl &location)
+{
+    return QDir::cleanPath(location.toLocalFile());
 }
 
 bool isContainer(const FileCandidate &candidate)
@@ -66,6 +76,7 @@ QList<CleanupHistoryItem> CleanupRun::process(const QList<FileCandidate> &candid
             moveQueueInOneRequest();
         else
             moveQueueOneByOne();
+        followMovedAncestors();
     }
     QList<CleanupHistoryItem> items;
     items.reserve(candidates.size());
@@ -77,6 +88,19 @@ QList<CleanupHistoryItem> CleanupRun::process(const QList<FileCandidate> &candid
 bool CleanupRun::existsAtItsPath(const FileCandidate &candidate) const
 {
     return m_fileManager->fileExists(candidate.url().toLocalFile());
+}
+
+// Only a real folder is emptied in place: a container that is a link (or no folder at
+// all) is moved itself, so nothing is ever listed through a link. An entry that cannot
+// be read is left to the container's listing, which reports why.
+bool CleanupRun::isLinkOrFile(const FileCandidate &candidate) const
+{
+    try {
+        const ResourceValues values = m_fileManager->resourceValues(FileCandidate::standardizedPath(candidate.url()));
+        return values.isSymbolicLink || !values.isDirectory;
+    } catch (const PlatformError &) {
+        return false;
+    }
 }
 
 void CleanupRun::record(const FileCandidate &candidate, CleanupItemStatus status, std::optional<QString> message)
@@ -94,7 +118,7 @@ void CleanupRun::sortOut(const FileCandidate &candidate)
         record(candidate, CleanupItemStatus::skippedMissing);
     else if (!m_provider)
         record(candidate, CleanupItemStatus::failed, QStringLiteral("Finder recovery is not available for this build."));
-    else if (isContainer(candidate))
+    else if (isContainer(candidate) && !isLinkOrFile(candidate))
         m_results.insert(key(candidate), ContainerCleaner(m_fileManager, *m_provider).empty(candidate));
     else
         m_queue.append(candidate);
@@ -104,24 +128,40 @@ void CleanupRun::sortOut(const FileCandidate &candidate)
 void CleanupRun::moveQueueInOneRequest()
 {
     QList<QUrl> urls;
+    QSet<QString> takenBefore; // Trash paths that already held something of the queued names
     urls.reserve(m_queue.size());
-    for (const FileCandidate &candidate : std::as_const(m_queue))
+    for (const FileCandidate &candidate : std::as_const(m_queue)) {
         urls.append(candidate.url());
+        if (const std::optional<QUrl> taken = inferredTrashLocation(*m_fileManager, candidate.url()))
+            takenBefore.insert(trashKey(*taken));
+    }
     BatchTrashProviding::Moves moves;
     std::optional<PlatformError> requestError;
     try {
         moves = static_cast<BatchTrashProviding *>(m_provider)->moveToTrash(urls);
+    } catch (const PartialTrashRequestError &error) {
+        moves = error.moves();
+        requestError = error;
     } catch (const PlatformError &error) {
         requestError = error;
     }
+    QSet<QString> claimed = takenBefore;
     for (const FileCandidate &candidate : std::as_const(m_queue)) {
-        if (existsAtItsPath(candidate))
+        if (existsAtItsPath(candidate)) {
             m_failures.insert(key(candidate),
                               failureText(candidate, requestError ? *requestError : notMovedError(candidate)));
-        else if (requestError)
-            m_moved.insert(key(candidate), inferredTrashLocation(*m_fileManager, candidate.url()));
-        else
-            m_moved.insert(key(candidate), moves.value(candidate.url()));
+            continue;
+        }
+        std::optional<QUrl> location = moves.value(candidate.url());
+        if (!location && requestError)
+            location = inferredTrashLocation(*m_fileManager, candidate.url());
+        // A place that was taken before the request, or that another item got, is not this
+        // item's: an inference by name cannot tell two same-named items apart.
+        if (location && claimed.contains(trashKey(*location)))
+            location.reset();
+        if (location)
+            claimed.insert(trashKey(*location));
+        m_moved.insert(key(candidate), location);
     }
 }
 
@@ -135,6 +175,51 @@ void CleanupRun::moveQueueOneByOne()
             m_failures.insert(key(candidate), failureText(candidate, error));
         }
     }
+}
+
+// An item inside another item of the queue that left its place went along with it,
+// unless it left with a location of its own.
+void CleanupRun::followMovedAncestors()
+{
+    const QHash<QString, std::optional<QUrl>> movedByProvider = m_moved;
+    QHash<QString, const FileCandidate *> movedByPath; // canonical standardized path, made when needed
+    bool indexed = false;
+    for (const FileCandidate &candidate : std::as_const(m_queue)) {
+        const QString id = key(candidate);
+        if (movedByProvider.value(id) || existsAtItsPath(candidate))
+            continue;
+        if (!std::exchange(indexed, true)) {
+            for (const FileCandidate &other : std::as_const(m_queue)) {
+                if (movedByProvider.contains(key(other)))
+                    movedByPath.insert(UnicodeText::canonical(FileCandidate::standardizedPath(other.url())), &other);
+            }
+        }
+        // The nearest ancestor that moved.
+        QString path = UnicodeText::canonical(FileCandidate::standardizedPath(candidate.url()));
+        const FileCandidate *ancestor = nullptr;
+        while (!ancestor && path.lastIndexOf(QLatin1Char('/')) > 0) {
+            path.truncate(path.lastIndexOf(QLatin1Char('/')));
+            ancestor = movedByPath.value(path);
+        }
+        if (!ancestor)
+            continue;
+        m_failures.remove(id);
+        m_moved.insert(id, locationInside(movedByProvider.value(key(*ancestor)), candidate, *ancestor));
+    }
+}
+
+// The item's place inside its ancestor's place in the Trash, when something is there.
+std::optional<QUrl> CleanupRun::locationInside(const std::optional<QUrl> &ancestorLocation,
+                                               const FileCandidate &candidate, const FileCandidate &ancestor) const
+{
+    if (!ancestorLocation)
+        return std::nullopt;
+    const QString relative =
+        FileCandidate::standardizedPath(candidate.url()).mid(FileCandidate::standardizedPath(ancestor.url()).size());
+    const QString path = QDir::cleanPath(ancestorLocation->toLocalFile()) + relative;
+    if (!m_fileManager->fileExists(path))
+        return std::nullopt;
+    return candidate.url().path().endsWith(QLatin1Char('/')) ? UrlPath::folderURL(path) : QUrl::fromLocalFile(path);
 }
 
 // Pass 3.

@@ -27,8 +27,12 @@ private:
     void sortOut(const FileCandidate &candidate);
     void moveQueueInOneRequest();
     void moveQueueOneByOne();
+    void followMovedAncestors();
+    std::optional<QUrl> locationInside(const std::optional<QUrl> &ancestorLocation, const FileCandidate &candidate,
+                                       const FileCandidate &ancestor) const;
     CleanupHistoryItem finalItem(const FileCandidate &candidate) const;
     bool existsAtItsPath(const FileCandidate &candidate) const;
+    bool isLinkOrFile(const FileCandidate &candidate) const;
     void record(const FileCandidate &candidate, CleanupItemStatus status,
                 std::optional<QString> message = std::nullopt);
 

@@ -1,5 +1,7 @@
 #include "model/AppRecord.h"
 
+#include "model/QmlValues.h"
+#include "model/RawValue.h"
 #include "model/RecordHash.h"
 
 AppRecord::AppRecord(QString name, QUrl url, std::optional<QString> bundleIdentifier,
@@ -29,6 +31,12 @@ QString AppRecord::id() const
 {
     return m_bundleIdentifier ? *m_bundleIdentifier : m_url.path();
 }
+
+QVariant AppRecord::bundleIdentifierValue() const { return QmlValues::optional(m_bundleIdentifier); }
+QVariant AppRecord::versionValue() const { return QmlValues::optional(m_version); }
+QVariant AppRecord::shortVersionValue() const { return QmlValues::optional(m_shortVersion); }
+QVariant AppRecord::lastModifiedValue() const { return QmlValues::optional(m_lastModified); }
+QString AppRecord::sourceText() const { return rawValue(m_source); }
 
 AppRecord AppRecord::withSizeBytes(qint64 sizeBytes) const
 {

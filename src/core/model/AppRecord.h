@@ -3,13 +3,31 @@
 #include "model/AppSource.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 #include <optional>
 
 // One installed application.
 class AppRecord {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QString name READ name)
+    Q_PROPERTY(QUrl url READ url)
+    Q_PROPERTY(QString path READ path)
+    Q_PROPERTY(QVariant bundleIdentifier READ bundleIdentifierValue)
+    Q_PROPERTY(QVariant version READ versionValue)
+    Q_PROPERTY(QVariant shortVersion READ shortVersionValue)
+    Q_PROPERTY(qint64 sizeBytes READ sizeBytes)
+    Q_PROPERTY(QVariant lastModified READ lastModifiedValue)
+    Q_PROPERTY(QStringList architectures READ architectures)
+    Q_PROPERTY(QString source READ sourceText)
+    Q_PROPERTY(bool hasOfficialUninstaller READ hasOfficialUninstaller)
+    Q_PROPERTY(bool isSystemApp READ isSystemApp)
+    Q_PROPERTY(bool isHomebrewCask READ isHomebrewCask)
+
 public:
     AppRecord(QString name, QUrl url, std::optional<QString> bundleIdentifier,
               std::optional<QString> executableName, std::optional<QString> teamIdentifier,
@@ -34,6 +52,14 @@ public:
     bool hasOfficialUninstaller() const { return m_hasOfficialUninstaller; }
     bool isSystemApp() const { return m_isSystemApp; }
     bool isHomebrewCask() const { return m_isHomebrewCask; }
+
+    // The forms the views read: the bundle's path, optionals as null, the source's raw text.
+    QString path() const { return m_url.path(); }
+    QVariant bundleIdentifierValue() const;
+    QVariant versionValue() const;
+    QVariant shortVersionValue() const;
+    QVariant lastModifiedValue() const;
+    QString sourceText() const;
 
     // The same record with another size (the inventory's enrichment).
     AppRecord withSizeBytes(qint64 sizeBytes) const;

@@ -1,5 +1,8 @@
 #include "model/CleanupHistoryItem.h"
 
+#include "model/QmlValues.h"
+#include "model/RawValue.h"
+
 #include "model/RecordHash.h"
 
 using RecordHash::equal;
@@ -27,4 +30,24 @@ size_t qHash(const CleanupHistoryItem &item, size_t seed)
 {
     return RecordHash::fields(seed, item.id(), qHash(item.candidate()), item.originalURL(),
                               item.trashedURL(), item.status(), item.errorMessage());
+}
+
+QString CleanupHistoryItem::idText() const
+{
+    return m_id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QVariant CleanupHistoryItem::trashedURLValue() const
+{
+    return QmlValues::optional(m_trashedURL);
+}
+
+QString CleanupHistoryItem::statusText() const
+{
+    return rawValue(m_status);
+}
+
+QVariant CleanupHistoryItem::errorMessageValue() const
+{
+    return QmlValues::optional(m_errorMessage);
 }

@@ -7,6 +7,14 @@
 
 // The outcome of one candidate in one cleanup run.
 class CleanupHistoryItem {
+    Q_GADGET
+    Q_PROPERTY(QString id READ idText)
+    Q_PROPERTY(FileCandidate candidate READ candidate)
+    Q_PROPERTY(QUrl originalURL READ originalURL)
+    Q_PROPERTY(QVariant trashedURL READ trashedURLValue)
+    Q_PROPERTY(QString status READ statusText)
+    Q_PROPERTY(QVariant errorMessage READ errorMessageValue)
+
 public:
     CleanupHistoryItem(QUuid id, FileCandidate candidate, QUrl originalURL,
                        std::optional<QUrl> trashedURL, CleanupItemStatus status,
@@ -18,6 +26,12 @@ public:
     const std::optional<QUrl> &trashedURL() const { return m_trashedURL; }
     CleanupItemStatus status() const { return m_status; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+
+    // The forms the views read: the identity's text, null for none, the status's raw text.
+    QString idText() const;
+    QVariant trashedURLValue() const;
+    QString statusText() const;
+    QVariant errorMessageValue() const;
 
     friend bool operator==(const CleanupHistoryItem &a, const CleanupHistoryItem &b);
 

@@ -1,5 +1,7 @@
 #include "model/CleanupSession.h"
 
+#include "model/QmlValues.h"
+
 #include "model/RecordHash.h"
 
 #include <algorithm>
@@ -40,4 +42,14 @@ size_t qHash(const CleanupSession &session, size_t seed)
 {
     return RecordHash::fields(seed, session.id(), qHash(session.app()), session.startedAt(),
                               session.completedAt(), session.items());
+}
+
+QString CleanupSession::idText() const
+{
+    return m_id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QVariantList CleanupSession::itemValues() const
+{
+    return QmlValues::list(m_items);
 }

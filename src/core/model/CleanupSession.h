@@ -7,6 +7,21 @@
 
 // One cleanup run of one application, with the outcome of every candidate in input order.
 class CleanupSession {
+    Q_GADGET
+    Q_PROPERTY(QString id READ idText)
+    Q_PROPERTY(AppRecord app READ app)
+    Q_PROPERTY(QDateTime startedAt READ startedAt)
+    Q_PROPERTY(QDateTime completedAt READ completedAt)
+    Q_PROPERTY(QVariantList items READ itemValues)
+    Q_PROPERTY(qint64 movedCount READ movedCount)
+    Q_PROPERTY(qint64 emptiedCount READ emptiedCount)
+    Q_PROPERTY(qint64 cleanedCount READ cleanedCount)
+    Q_PROPERTY(qint64 failedCount READ failedCount)
+    Q_PROPERTY(qint64 skippedCount READ skippedCount)
+    Q_PROPERTY(qint64 issueCount READ issueCount)
+    Q_PROPERTY(bool hasIssues READ hasIssues)
+    Q_PROPERTY(qint64 totalMovedBytes READ totalMovedBytes)
+
 public:
     CleanupSession(QUuid id, AppRecord app, QDateTime startedAt, QDateTime completedAt,
                    QList<CleanupHistoryItem> items);
@@ -26,6 +41,9 @@ public:
     bool hasIssues() const { return issueCount() > 0; }
     // Sizes of the moved and emptied items' candidates.
     qint64 totalMovedBytes() const;
+
+    QString idText() const;
+    QVariantList itemValues() const;
 
     friend bool operator==(const CleanupSession &a, const CleanupSession &b) = default;
 

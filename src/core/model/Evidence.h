@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 // Why a file was proposed: the rule family, the rule's fixed sentence and the value it matched.
 class Evidence {
+    Q_GADGET
+    Q_PROPERTY(QString source READ source)
+    Q_PROPERTY(QString reason READ reason)
+    Q_PROPERTY(QString matchedValue READ matchedValue)
+
 public:
     Evidence(QString source, QString reason, QString matchedValue);
 

@@ -1,5 +1,8 @@
 #include "model/FileCandidate.h"
 
+#include "model/QmlValues.h"
+#include "model/RawValue.h"
+
 #include "model/RecordHash.h"
 
 #include <QDir>
@@ -70,4 +73,19 @@ size_t qHash(const FileCandidate &candidate, size_t seed)
                               candidate.confidence(), qHash(candidate.evidence()),
                               candidate.sizeBytes(), candidate.lastModified(),
                               candidate.isBlocked(), candidate.requiresReview());
+}
+
+QString FileCandidate::categoryText() const
+{
+    return rawValue(m_category);
+}
+
+QString FileCandidate::confidenceText() const
+{
+    return rawValue(m_confidence);
+}
+
+QVariant FileCandidate::lastModifiedValue() const
+{
+    return QmlValues::optional(m_lastModified);
 }

@@ -6,11 +6,25 @@
 
 #include <QDateTime>
 #include <QUrl>
+#include <QVariant>
 
 #include <optional>
 
 // One file or folder proposed for removal. Its identity is the standardized path of its URL.
 class FileCandidate {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QUrl url READ url)
+    Q_PROPERTY(QString path READ displayPath)
+    Q_PROPERTY(QString category READ categoryText)
+    Q_PROPERTY(QString confidence READ confidenceText)
+    Q_PROPERTY(Evidence evidence READ evidence)
+    Q_PROPERTY(qint64 sizeBytes READ sizeBytes)
+    Q_PROPERTY(QVariant lastModified READ lastModifiedValue)
+    Q_PROPERTY(bool isBlocked READ isBlocked)
+    Q_PROPERTY(bool requiresReview READ requiresReview)
+    Q_PROPERTY(bool isSelectedByDefault READ isSelectedByDefault)
+
 public:
     FileCandidate(QUrl url, CandidateCategory category, Confidence confidence, Evidence evidence,
                   qint64 sizeBytes, std::optional<QDateTime> lastModified, bool isBlocked,
@@ -38,6 +52,11 @@ public:
     bool isSelectedByDefault() const;
     // The URL's path as written, not standardized.
     QString displayPath() const { return m_url.path(); }
+
+    // The forms the views read: raw texts, and null for no date.
+    QString categoryText() const;
+    QString confidenceText() const;
+    QVariant lastModifiedValue() const;
 
     // The same candidate with another size (a container measured by its contents).
     FileCandidate withSizeBytes(qint64 sizeBytes) const;

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 // A preview of the Homebrew command that would remove a cask with its leftovers; never run.
 class HomebrewZapPlan {
+    Q_GADGET
+    Q_PROPERTY(QString token READ token)
+    Q_PROPERTY(QStringList command READ command)
+    Q_PROPERTY(QString caveat READ caveat)
+
 public:
     HomebrewZapPlan(QString token, QStringList command, QString caveat);
 

@@ -1,5 +1,7 @@
 #include "model/OrphanGroup.h"
 
+#include "model/QmlValues.h"
+
 #include "model/RecordHash.h"
 
 using RecordHash::equal;
@@ -33,4 +35,9 @@ bool operator==(const OrphanGroup &a, const OrphanGroup &b)
 size_t qHash(const OrphanGroup &group, size_t seed)
 {
     return RecordHash::fields(seed, group.id(), group.displayName(), group.candidates());
+}
+
+QVariantList OrphanGroup::candidateValues() const
+{
+    return QmlValues::list(m_candidates);
 }

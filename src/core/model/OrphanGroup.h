@@ -6,6 +6,12 @@
 
 // The leftovers of one application that is no longer installed; identified by its name.
 class OrphanGroup {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QString displayName READ displayName)
+    Q_PROPERTY(QVariantList candidates READ candidateValues)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes)
+
 public:
     OrphanGroup(QString displayName, QList<FileCandidate> candidates);
 
@@ -17,6 +23,8 @@ public:
     const QList<FileCandidate> &candidates() const { return m_candidates; }
 
     qint64 totalBytes() const;
+
+    QVariantList candidateValues() const;
 
     friend bool operator==(const OrphanGroup &a, const OrphanGroup &b);
 

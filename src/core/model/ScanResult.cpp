@@ -1,5 +1,7 @@
 #include "model/ScanResult.h"
 
+#include "model/QmlValues.h"
+
 #include "model/RecordHash.h"
 
 ScanResult::ScanResult(AppRecord app, QDateTime generatedAt, QList<FileCandidate> candidates,
@@ -15,4 +17,9 @@ size_t qHash(const ScanResult &result, size_t seed)
 {
     return RecordHash::fields(seed, qHash(result.app()), result.generatedAt(), result.candidates(),
                               result.warnings());
+}
+
+QVariantList ScanResult::candidateValues() const
+{
+    return QmlValues::list(m_candidates);
 }

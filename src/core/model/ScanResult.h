@@ -6,6 +6,12 @@
 
 // The output of one scan: candidates in the scanner's order, warnings in raised order.
 class ScanResult {
+    Q_GADGET
+    Q_PROPERTY(AppRecord app READ app)
+    Q_PROPERTY(QDateTime generatedAt READ generatedAt)
+    Q_PROPERTY(QVariantList candidates READ candidateValues)
+    Q_PROPERTY(int candidateCount READ candidateCount)
+
 public:
     ScanResult(AppRecord app, QDateTime generatedAt, QList<FileCandidate> candidates,
                QList<ScanWarning> warnings);
@@ -14,6 +20,9 @@ public:
     const QDateTime &generatedAt() const { return m_generatedAt; }
     const QList<FileCandidate> &candidates() const { return m_candidates; }
     const QList<ScanWarning> &warnings() const { return m_warnings; }
+
+    QVariantList candidateValues() const;
+    int candidateCount() const { return int(m_candidates.size()); }
 
     friend bool operator==(const ScanResult &a, const ScanResult &b) = default;
 

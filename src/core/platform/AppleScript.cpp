@@ -110,6 +110,13 @@ std::optional<AppleScript> AppleScript::compile(const QString &source)
 std::optional<QVariantMap> AppleScript::execute() const
 {
     const Trash trash(FileManager::defaultManager()->homeDirectoryForCurrentUser());
+    // A Trash that cannot take items fails the script before any item is looked at.
+    try {
+        trash.ensureExists();
+    } catch (const PlatformError &error) {
+        return scriptError(QStringLiteral("Finder got an error: %1").arg(error.localizedDescription()),
+                           eventFailedError);
+    }
     for (const QString &path : m_posixFiles) {
         try {
             trash.moveItem(path);

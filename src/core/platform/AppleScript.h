@@ -33,7 +33,8 @@ public:
 
     // Runs the script synchronously, as Finder would: moves the listed items, in order,
     // into the current user's Trash and stops at the first item that cannot be moved
-    // (items moved before it stay moved). Returns the error dictionary (message and
+    // (items moved before it stay moved). A Trash folder that cannot take items fails
+    // the script, with the Trash's error, before any item is moved. Returns the error dictionary (message and
     // number) when the script failed, none when it succeeded.
     std::optional<QVariantMap> execute() const;
 

@@ -20,6 +20,7 @@ public:
     const QString &path() const { return m_path; }
     QUrl url() const { return QUrl::fromLocalFile(m_path); }
     const QVariantMap &infoDictionary() const { return m_info; }
+    const FileManager &fileManager() const { return *m_fileManager; }
 
     // A text value of the information list; none when absent or not a text.
     std::optional<QString> string(const QString &key) const;

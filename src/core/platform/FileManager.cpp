@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +176,58 @@ bool FolderWalk::descend(int parent, const char *name, size_t depth)
     return walk(fd, depth + 1);
 }
 
+bool isTemporaryNameOf(const QString &entry, const QString &prefix)
+{
+    if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        if (!entry[i].isLetterOrNumber() || entry[i].unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool isOlder(const struct timespec &time, const struct timespec &than)
+{
+    return time.tv_sec < than.tv_sec || (time.tv_sec == than.tv_sec && time.tv_nsec < than.tv_nsec);
+}
+
+// Removes the temporary file at `path` when it is a regular file older than `writeStart`
+// and no live writer holds it: a writer keeps its temporary file locked until the rename,
+// and the lock of a killed one is gone with the process.
+void removeIfStale(const QByteArray &path, const struct timespec &writeStart)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const Descriptor file(fd);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !isOlder(opened.st_mtim, writeStart)
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    // Only the file that was checked: the name may have been reused meanwhile.
+    struct stat named {};
+    if (::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(path.constData());
+}
+
+// The temporary files that killed writes of `target` left in its folder.
+void removeStaleTemporaries(const QFileInfo &target, const struct timespec &writeStart)
+{
+    DIR *dir = ::opendir(encoded(target.path()).constData());
+    if (!dir)
+        return;
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+    QList<QByteArray> stale;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (isTemporaryNameOf(QFile::decodeName(entry->d_name), prefix))
+            stale.append(encoded(target.path() + QLatin1Char('/') + QFile::decodeName(entry->d_name)));
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : std::as_const(stale))
+        removeIfStale(path, writeStart);
+}
+
 } // namespace
 
 // "“name” couldn’t be <action>: <C library text>."
@@ -327,11 +381,16 @@ void FileManager::openFileForReading(const QString &path) const
 void FileManager::writeFileAtomically(const QString &path, const QByteArray &data) const
 {
     const QFileInfo target(path);
+    struct timespec writeStart {};
+    ::clock_gettime(CLOCK_REALTIME, &writeStart);
+    removeStaleTemporaries(target, writeStart);
     QByteArray temporary = encoded(target.path() + QStringLiteral("/.") + target.fileName()
                                    + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         throw fileError(errno, FileAccess::Write, QStringLiteral("saved"), path);
+    // Held until the descriptor closes, so other writers of the target leave the file alone.
+    ::flock(fd, LOCK_EX);
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -347,16 +406,11 @@ void FileManager::writeFileAtomically(const QString &path, const QByteArray &dat
     }
     if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
         throw fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temporary.constData());
-        throw fileError(err, FileAccess::Write, QStringLiteral("saved"), path);
-    }
-    if (::rename(temporary.constData(), encoded(path).constData()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.constData());
-        throw fileError(err, FileAccess::Write, QStringLiteral("saved"), path);
-    }
+    // Renamed while still locked: an unlocked temporary file is a stale one.
+    if (::rename(temporary.constData(), encoded(path).constData()) != 0)
+        throw fail(errno);
+    if (::close(fd) != 0)
+        throw fileError(errno, FileAccess::Write, QStringLiteral("saved"), path);
 }
 
 void FileManager::moveItem(const QString &from, const QString &to) const

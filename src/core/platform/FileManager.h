@@ -77,7 +77,9 @@ public:
     virtual void openFileForReading(const QString &path) const;
 
     // Writes to a temporary file beside the target, flushes it to disk and renames it
-    // over the target, so readers see the old file or the new one, never a part.
+    // over the target, so readers see the old file or the new one, never a part. First
+    // removes the temporary files of the target that killed writes left behind (older
+    // than this write and held by no live writer).
     virtual void writeFileAtomically(const QString &path, const QByteArray &data) const;
 
     // One rename; an existing destination is never replaced.

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,16 +29,31 @@ PlatformError otherVolumeError(const QString &itemPath)
                          std::move(underlying));
 }
 
-// "Name.ext" for attempt 1, "Name N.ext" after it; a leading dot is no extension.
-QString candidateName(const QString &name, int attempt)
+qsizetype encodedSize(const QString &name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// "Name.ext" for attempt 1, "Name N.ext" after it; a leading dot is no extension. The base
+// name loses characters from its end until the name fits in `nameMax` bytes; the extension
+// and the number are always kept whole.
+QString candidateName(const QString &name, int attempt, qsizetype nameMax)
 {
     if (attempt == 1)
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString number = QStringLiteral(" %1").arg(attempt);
-    if (dot <= 0)
-        return name + number;
-    return name.left(dot) + number + name.mid(dot);
+    QString base = dot <= 0 ? name : name.left(dot);
+    const QString tail = QStringLiteral(" %1").arg(attempt) + (dot <= 0 ? QString() : name.mid(dot));
+    while (base.size() > 1 && encodedSize(base + tail) > nameMax)
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + tail;
+}
+
+// The longest name, in bytes, that the file system of `folder` takes.
+qsizetype nameMaxOf(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
 } // namespace
@@ -46,11 +63,28 @@ Trash::Trash(const QString &homeFolder)
 {
 }
 
+PlatformError Trash::folderError(int posixCode) const
+{
+    const PlatformError error = fileError(posixCode, FileAccess::Write, QStringLiteral("used"), m_path);
+    return PlatformError(error.domain(), error.code(),
+                         QStringLiteral("The Trash folder “%1” can’t be used: %2.")
+                             .arg(m_path, error.underlyingError()->localizedDescription()),
+                         std::make_shared<const PlatformError>(*error.underlyingError()));
+}
+
 void Trash::ensureExists() const
 {
-    if (::mkdir(QFile::encodeName(m_path).constData(), 0700) == 0 || errno == EEXIST)
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::mkdir(path.constData(), 0700) == 0)
         return;
-    throw fileError(errno, FileAccess::Write, QStringLiteral("created"), m_path);
+    if (errno != EEXIST)
+        throw folderError(errno);
+    // Something is there: it must be a folder, or a link to one.
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        throw folderError(errno);
+    if (!S_ISDIR(info.st_mode))
+        throw folderError(ENOTDIR);
 }
 
 QString Trash::moveItem(const QString &itemPath) const
@@ -61,8 +95,11 @@ QString Trash::moveItem(const QString &itemPath) const
         throw fileError(ENOENT, FileAccess::Other, QStringLiteral("moved to the Trash"), itemPath);
     ensureExists();
     const QByteArray from = QFile::encodeName(source);
+    qsizetype nameMax = 0; // asked for once a numbered name is needed
     for (int attempt = 1;; ++attempt) {
-        const QString target = m_path + QLatin1Char('/') + candidateName(name, attempt);
+        if (attempt == 2)
+            nameMax = nameMaxOf(m_path);
+        const QString target = m_path + QLatin1Char('/') + candidateName(name, attempt, nameMax);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(target).constData(),
                         RENAME_NOREPLACE) == 0)
             return target;

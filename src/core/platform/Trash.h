@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+
 #include <QString>
 
 // The current user's Trash: the folder ".Trash" in a home folder, created on first use.
 // A move is one rename to a free name in the Trash ("Name.ext", then "Name 2.ext",
-// "Name 3.ext" ...); an existing item is never replaced, and nothing is ever copied and
+// "Name 3.ext" ..., the base name shortened when the number would not fit the file
+// system's name limit); an existing item is never replaced, and nothing is ever copied and
 // then deleted, so an item on another file system than the Trash is refused.
 class Trash {
 public:
@@ -12,13 +15,19 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Creates the Trash folder when there is none. Throws PlatformError naming the Trash
+    // folder and the cause when it cannot be created or what is there is no folder (a
+    // file, a dangling link).
+    void ensureExists() const;
+
     // Moves the item at `itemPath` (a symbolic link itself, not its target) into the
-    // Trash and returns its path there. Throws PlatformError when the item cannot be
-    // moved (missing, refused, on another file system) or the Trash cannot be created.
+    // Trash and returns its path there. The Trash folder is checked first (see
+    // ensureExists()); then throws PlatformError when the item cannot be moved (missing,
+    // refused, on another file system).
     QString moveItem(const QString &itemPath) const;
 
 private:
-    void ensureExists() const;
+    PlatformError folderError(int posixCode) const;
 
     QString m_path;
 };

@@ -7,11 +7,12 @@
 static const QString historyFileName = QStringLiteral("cleanup-history.json");
 
 HistoryStore::HistoryStore(std::shared_ptr<FileManager> fileManager,
-                           std::optional<QString> filePath, Clock clock)
+                           std::optional<QString> filePath, Clock clock, Log log)
     : m_file(fileManager, filePath ? *filePath
                                    : JsonFile::supportFolder(*fileManager) + QLatin1Char('/')
                                        + historyFileName),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_log(std::move(log))
 {
 }
 
@@ -32,9 +33,14 @@ QList<CleanupSession> HistoryStore::decode() const
 
 QList<CleanupSession> HistoryStore::load() const
 {
+    if (!m_file.exists())
+        return {};
     try {
         return decode();
-    } catch (const PlatformError &) {
+    } catch (const PlatformError &error) {
+        m_log(QStringLiteral("Korvane: the cleanup history “%1” does not read and is shown empty: %2 "
+                             "The next save keeps it as “%3”.")
+                  .arg(m_file.path(), error.localizedDescription(), m_file.keptAsidePattern()));
         return {};
     }
 }

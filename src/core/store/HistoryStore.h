@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CleanupSession.h"
+#include "platform/SystemLog.h"
 #include "store/JsonFile.h"
 
 #include <functional>
@@ -10,14 +11,18 @@
 class HistoryStore {
 public:
     using Clock = std::function<QDateTime()>;
+    using Log = std::function<void(const QString &line)>;
 
-    // Without a file location the file lies in the support folder.
+    // Without a file location the file lies in the support folder. `log` takes the line
+    // that reports a history file that does not read.
     HistoryStore(std::shared_ptr<FileManager> fileManager, std::optional<QString> filePath = std::nullopt,
-                 Clock clock = &QDateTime::currentDateTimeUtc);
+                 Clock clock = &QDateTime::currentDateTimeUtc, Log log = &SystemLog::write);
 
     const QString &filePath() const { return m_file.path(); }
 
     // The stored sessions in file order; empty when the file is missing or does not read.
+    // A file that exists and does not read is logged, once per load, with the cause and
+    // where the next write will keep it.
     QList<CleanupSession> load() const;
 
     // Puts the session first. A file that exists but does not read is kept aside first,
@@ -32,4 +37,5 @@ private:
 
     JsonFile m_file;
     Clock m_clock;
+    Log m_log;
 };

@@ -31,11 +31,20 @@ void JsonFile::write(const QJsonValue &value) const
     m_fileManager->writeFileAtomically(m_path, JsonCoding::document(value));
 }
 
-QString JsonFile::keepAside(const QDateTime &now) const
+QString JsonFile::keptAsideStem(const QString &time) const
 {
     const QFileInfo info(m_path);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".damaged-") + now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".damaged-") + time;
+}
+
+QString JsonFile::keptAsidePattern() const
+{
+    return keptAsideStem(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".json");
+}
+
+QString JsonFile::keepAside(const QDateTime &now) const
+{
+    const QString stem = keptAsideStem(now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString target = stem + QStringLiteral(".json");
     for (int number = 2; m_fileManager->fileExists(target); ++number)
         target = stem + QStringLiteral("-%1.json").arg(number);

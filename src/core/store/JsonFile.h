@@ -28,8 +28,12 @@ public:
     // Keeps a file that does not read beside it as "<name>.damaged-<UTC yyyyMMdd-HHmmss>.json"
     // ("-2", "-3" ... added when taken) and returns the new path; throws when it cannot.
     QString keepAside(const QDateTime &now) const;
+    // The name keepAside() gives, with "yyyyMMdd-HHmmss" in place of the time.
+    QString keptAsidePattern() const;
 
 private:
+    QString keptAsideStem(const QString &time) const;
+
     std::shared_ptr<FileManager> m_fileManager;
     QString m_path;
 };

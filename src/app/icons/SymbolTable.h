@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <span>
+
+// The SF Symbols names the views use, each drawn with a symbolic icon of the Adwaita theme
+// (the closest meaning the theme has). Views name symbols only through this table.
+namespace SymbolTable {
+
+struct Entry {
+    const char *symbol;     // SF Symbols name, as the views write it
+    const char *themeIcon;  // Adwaita icon name
+};
+
+std::span<const Entry> entries();
+
+// The Adwaita icon name of the symbol; none for a name the table does not hold.
+std::optional<QString> themeIconName(const QString &symbol);
+
+// The symbol's SVG file in the installed Adwaita theme; none for an unknown name or a
+// missing icon.
+std::optional<QString> iconFile(const QString &symbol);
+
+} // namespace SymbolTable

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Views
+
+// The toolbar, the screen of the current mode and the status line; the sheet above them.
+Rectangle {
+    id: root
+    required property KorvaneViewModel model
+
+    objectName: "mainWindowView"
+    color: KorvaneTheme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        AppToolbarView {
+            Layout.fillWidth: true
+            model: root.model
+        }
+        Divider {}
+        Loader {
+            id: screen
+            objectName: "screen"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: {
+                switch (root.model.mode) {
+                case KorvaneModes.KorvaneMode.apps: return appBrowser
+                case KorvaneModes.KorvaneMode.results: return results
+                case KorvaneModes.KorvaneMode.success: return success
+                case KorvaneModes.KorvaneMode.cleanupIssues: return cleanupIssues
+                default: return dropMode
+                }
+            }
+        }
+        StatusBarView {
+            Layout.fillWidth: true
+            model: root.model
+        }
+    }
+
+    Component { id: dropMode; DropModeView { model: root.model } }
+    Component { id: appBrowser; AppBrowserView { model: root.model } }
+    Component { id: results; RemovalResultsView { model: root.model } }
+    Component { id: success; RemovalSuccessView { model: root.model } }
+    Component { id: cleanupIssues; CleanupIssuesView { model: root.model } }
+
+    // The sheet: shown while a destination is set; any dismissal writes null.
+    Popup {
+        id: sheet
+        objectName: "advancedSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.max(760, root.width - 60)
+        height: Math.max(520, root.height - 40)
+        modal: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        visible: root.model.advancedDestination !== null
+        onClosed: root.model.advancedDestination = null
+        background: Rectangle {
+            color: KorvaneTheme.windowBackground
+            radius: 10
+            border.color: KorvaneTheme.separator
+        }
+        contentItem: Loader {
+            active: sheet.visible
+            sourceComponent: AdvancedSheetView {
+                model: root.model
+                destination: root.model.advancedDestination ?? AdvancedDestinations.AdvancedDestination.leftovers
+            }
+        }
+    }
+}

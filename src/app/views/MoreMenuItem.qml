@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane.Views
+
+// An entry of the More menu: a sheet tab's title and symbol; opens that tab.
+MenuItem {
+    required property KorvaneViewModel model
+    required property int destination
+
+    objectName: "more" + text + "Item"
+    text: StatusTexts.destinationTitle(destination)
+    icon.source: Symbols.symbol(StatusTexts.destinationSymbol(destination), KorvaneTheme.primary)
+    icon.color: "transparent"
+    onTriggered: model.showAdvanced(destination)
+}

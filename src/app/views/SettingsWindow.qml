@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane.Views
+
+// The settings window: the settings panel, 520 wide with the default padding.
+Window {
+    id: settingsWindow
+    required property KorvaneViewModel model
+
+    objectName: "settingsWindow"
+    title: "Settings"
+    color: KorvaneTheme.windowBackground
+    width: 520 + 2 * 20
+    minimumWidth: width
+    maximumWidth: width
+    height: 460
+
+    // Each opening shows a new panel, which reads the statuses again when it appears.
+    function open() {
+        panelLoader.active = false
+        panelLoader.active = true
+        show()
+        raise()
+        requestActivate()
+    }
+
+    Loader {
+        id: panelLoader
+        anchors.fill: parent
+        anchors.margins: 20
+        active: false
+        sourceComponent: SettingsPanelView {
+            model: settingsWindow.model
+        }
+    }
+}

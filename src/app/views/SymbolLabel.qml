@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Views
+
+// A label: a symbol and a title, with an optional help text as tooltip and accessible
+// description.
+RowLayout {
+    id: root
+    required property string symbol
+    required property string title
+    property string help: ""
+    property font font: KorvaneTheme.textStyle("body")
+    property color color: KorvaneTheme.primary
+
+    spacing: 6
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title
+    Accessible.description: help
+
+    SymbolImage {
+        Layout.alignment: Qt.AlignVCenter
+        symbol: root.symbol
+        size: root.font.pixelSize + 2
+        color: root.color
+    }
+    Text {
+        objectName: root.objectName === "" ? "" : root.objectName + "Text"
+        Layout.fillWidth: true
+        text: root.title
+        font: root.font
+        color: root.color
+        maximumLineCount: 1
+        elide: Text.ElideRight
+
+        HoverHandler { id: hover }
+        ToolTip.visible: root.help !== "" && hover.hovered
+        ToolTip.text: root.help
+    }
+}

@@ -1,0 +1,142 @@
+#include "ViewHarness.h"
+
+#include "views/ViewEngine.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTest>
+
+namespace {
+
+// Searches the visual tree: delegates and popup contents have no object parent to find
+// them by.
+QQuickItem *visibleItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root->isVisible())
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = visibleItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2c));
+    palette.setColor(QPalette::AlternateBase, QColor(0x32, 0x32, 0x34));
+    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
+    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
+    palette.setColor(QPalette::ToolTipText, QColor(0xf2, 0xf2, 0xf2));
+    return palette;
+}
+
+QPalette lightPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0xec, 0xec, 0xec));
+    palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
+    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfb));
+    palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x7a, 0xff));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe0));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    return palette;
+}
+
+} // namespace
+
+ViewHarness::ViewHarness(ControllerHarness &controller) : m_controller(controller)
+{
+    usePalette(false);
+    ViewEngine::useStyle();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    ViewEngine::install(*m_engine);
+    m_engine->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(controller.model.get())}});
+    m_engine->load(ViewEngine::mainWindowURL());
+    if (!m_engine->rootObjects().isEmpty())
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    if (m_window) {
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window))
+            qWarning("the main window was not exposed");
+    }
+}
+
+QQuickItem *ViewHarness::item(const QString &objectName) const
+{
+    return m_window ? visibleItem(m_window->contentItem(), objectName) : nullptr;
+}
+
+QObject *ViewHarness::object(const QString &objectName) const
+{
+    return m_window ? m_window->findChild<QObject *>(objectName) : nullptr;
+}
+
+QQuickWindow *ViewHarness::settingsWindow() const
+{
+    return qobject_cast<QQuickWindow *>(object(QStringLiteral("settingsWindow")));
+}
+
+QQuickItem *ViewHarness::settingsItem(const QString &objectName) const
+{
+    QQuickWindow *settings = settingsWindow();
+    return settings ? visibleItem(settings->contentItem(), objectName) : nullptr;
+}
+
+void ViewHarness::click(QQuickItem *item) const
+{
+    QVERIFY2(item, "no item to click");
+    QQuickWindow *window = item->window();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void ViewHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
+{
+    QTest::keyClick(m_window, key, modifiers);
+}
+
+void ViewHarness::command(const QString &objectName) const
+{
+    QObject *action = object(objectName);
+    QVERIFY2(action, qPrintable(objectName));
+    QMetaObject::invokeMethod(action, "trigger");
+}
+
+void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
+{
+    QQuickWindow *shown = window ? window : m_window;
+    const QString folder = QStringLiteral(KORVANE_VIEW_SCREENS_DIR);
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        usePalette(dark);
+        // Let the bindings follow the palette, and asynchronous images arrive.
+        QTest::qWait(150);
+        const QImage image = shown->grabWindow();
+        image.save(folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    }
+    usePalette(false);
+    QTest::qWait(50);
+}
+
+void ViewHarness::usePalette(bool dark)
+{
+    QGuiApplication::setPalette(dark ? darkPalette() : lightPalette());
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ControllerHarness.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+// The real main window over a controller harness, offscreen with the software scene graph,
+// driven as a person would: clicks on controls found by object name, key presses.
+class ViewHarness {
+public:
+    explicit ViewHarness(ControllerHarness &controller);
+
+    QQuickWindow *window() const { return m_window; }
+    KorvaneViewModel &model() const { return *m_controller.model; }
+
+    // The visible item of that name in the main window (or its sheet), else null.
+    QQuickItem *item(const QString &objectName) const;
+    // Any object of that name under the main window: actions, menus, windows.
+    QObject *object(const QString &objectName) const;
+    // The settings window and an item in it.
+    QQuickWindow *settingsWindow() const;
+    QQuickItem *settingsItem(const QString &objectName) const;
+
+    void click(QQuickItem *item) const;
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Triggers the menu command of that name, as choosing it in the menu does.
+    void command(const QString &objectName) const;
+
+    // Writes the window (or the settings window) as "<name>-light.png" and "<name>-dark.png"
+    // into the build folder's view screenshots, each in its palette.
+    void saveScreens(const QString &name, QQuickWindow *window = nullptr) const;
+
+    static void usePalette(bool dark);
+
+private:
+    ControllerHarness &m_controller;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};

@@ -1,0 +1,360 @@
+#include "KorvaneTestMain.h"
+#include "ViewHarness.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+// Sends a drag of `mime` over the window's centre and drops it.
+bool dragAndDrop(QQuickWindow *window, QMimeData *mime)
+{
+    const QPoint centre(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(centre, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(centre, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return true;
+}
+
+} // namespace
+
+class WindowViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void statusLine();
+    void moreMenuOpensEveryTab();
+    void escapeClosesTheSheet();
+    void historyCommandSwitchesTheTab();
+    void dropScansTheFirstFileOnly();
+    void nonFileDragIsRefused();
+    void browserSearchAndClear();
+    void browserEmptyStates();
+    void rowClickSelectsThenScans();
+    void commandShortcuts();
+    void rescanWithoutSelectionDoesNothing();
+    void settingsSwitches();
+    void settingsDisabledStates_data();
+    void settingsDisabledStates();
+    void settingsWindowProbesEachOpening();
+
+private:
+    void startWindow();
+    QQuickItem *waitForItem(const QString &objectName);
+
+    std::unique_ptr<ControllerHarness> m_controller;
+    std::unique_ptr<ViewHarness> m_views;
+};
+
+void WindowViewsTest::init()
+{
+    m_controller = std::make_unique<ControllerHarness>();
+}
+
+void WindowViewsTest::cleanup()
+{
+    m_views.reset();
+    m_controller.reset();
+}
+
+void WindowViewsTest::startWindow()
+{
+    m_controller->model->startUp();
+    m_views = std::make_unique<ViewHarness>(*m_controller);
+    QVERIFY(m_views->window());
+    QTRY_VERIFY(!m_controller->model->isInventoryLoading());
+}
+
+QQuickItem *WindowViewsTest::waitForItem(const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    for (int attempt = 0; attempt < 100 && !(found = m_views->item(objectName)); ++attempt)
+        QTest::qWait(50);
+    if (!found)
+        qWarning("no visible item %s", qPrintable(objectName));
+    return found;
+}
+
+void WindowViewsTest::statusLine()
+{
+    // Before start-up the controller has no message: the line reads "Ready".
+    m_views = std::make_unique<ViewHarness>(*m_controller);
+    QCOMPARE(textOf(m_views->item("statusMessage")), QStringLiteral("Ready"));
+    QVERIFY(!m_views->item("selectionSummary"));
+    m_views->saveScreens("drop");
+    m_views.reset();
+
+    const QString longName = QStringLiteral("An Application Whose Name Goes On And On Far Past The Width Of The Window "
+                                            "So That The Status Line Must Elide It In The Middle");
+    const QString app = m_controller->addApp(longName, QStringLiteral("com.long.app"));
+    m_controller->fixture.addLeftovers(QStringLiteral("com.long.app"), longName);
+    startWindow();
+    m_controller->model->scan(m_controller->record(app));
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::results);
+
+    QQuickItem *message = m_views->item("statusMessage");
+    QVERIFY(message->property("text").toString().contains(longName));
+    QCOMPARE(message->property("lineCount").toInt(), 1);
+    QVERIFY(message->property("truncated").toBool());
+    QQuickItem *summary = waitForItem("selectionSummary");
+    QCOMPARE(textOf(summary), m_controller->model->selectedItemSummary());
+}
+
+void WindowViewsTest::moreMenuOpensEveryTab()
+{
+    startWindow();
+    for (const QString &title : {QStringLiteral("Leftovers"), QStringLiteral("Inventory"), QStringLiteral("History"),
+                                 QStringLiteral("Settings")}) {
+        m_views->click(m_views->item("moreButton"));
+        QQuickItem *entry = waitForItem("more" + title + "Item");
+        m_views->click(entry);
+        QTRY_COMPARE(textOf(m_views->item("sheetTitle")), title);
+        QCOMPARE(rawValue(*m_controller->model->advancedDestination()), title);
+        QQuickItem *close = waitForItem("closeSheetButton");
+        QCOMPARE(close->property("help").toString(), "Close " + title);
+        m_views->saveScreens("sheet-" + title.toLower());
+        m_views->click(close);
+        QTRY_VERIFY(!m_views->item("advancedSheetView"));
+        QVERIFY(!m_controller->model->advancedDestination());
+    }
+}
+
+void WindowViewsTest::escapeClosesTheSheet()
+{
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::inventory);
+    waitForItem("advancedSheetView");
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_views->item("advancedSheetView"));
+    QVERIFY(!m_controller->model->advancedDestination());
+    QVERIFY(m_controller->model->property("advancedDestination").isNull());
+}
+
+void WindowViewsTest::historyCommandSwitchesTheTab()
+{
+    startWindow();
+    m_views->command("leftoversCommand");
+    QTRY_COMPARE(textOf(m_views->item("sheetTitle")), QStringLiteral("Leftovers"));
+    m_views->command("historyCommand");
+    QTRY_COMPARE(textOf(m_views->item("sheetTitle")), QStringLiteral("History"));
+    QCOMPARE(m_views->item("closeSheetButton")->property("help").toString(), QStringLiteral("Close History"));
+}
+
+void WindowViewsTest::dropScansTheFirstFileOnly()
+{
+    const QString first = m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    const QString second = m_controller->addApp("Quillor", QStringLiteral("com.quill.quillor"));
+    startWindow();
+    QVERIFY(m_views->item("dropModeView"));
+
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QVERIFY(dragAndDrop(m_views->window(), mime));
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QCOMPARE(m_controller->model->scanResult()->app().bundleIdentifier(), QStringLiteral("com.zen.zenthrop"));
+    delete mime;
+}
+
+void WindowViewsTest::nonFileDragIsRefused()
+{
+    startWindow();
+    QMimeData text;
+    text.setText(QStringLiteral("/Applications/Zenthrop.app"));
+    QVERIFY(!dragAndDrop(m_views->window(), &text));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/Zenthrop.app"))});
+    QVERIFY(!dragAndDrop(m_views->window(), &web));
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::drop);
+    QVERIFY(!m_controller->model->isScanning());
+}
+
+void WindowViewsTest::browserSearchAndClear()
+{
+    m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    m_controller->addApp("Quillor", QStringLiteral("com.quill.quillor"));
+    startWindow();
+    m_views->click(m_views->item("browseButton"));
+    QQuickItem *list = waitForItem("appList");
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+    QVERIFY(!m_views->item("clearSearchButton"));
+    m_views->saveScreens("browser");
+
+    QQuickItem *search = m_views->item("searchField");
+    m_views->click(search);
+    for (const char letter : QByteArray("quill"))
+        QTest::keyClick(m_views->window(), letter);
+    QCOMPARE(m_controller->model->searchText(), QStringLiteral("quill"));
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+
+    m_views->click(waitForItem("clearSearchButton"));
+    QCOMPARE(m_controller->model->searchText(), QString());
+    QCOMPARE(textOf(search), QString());
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+}
+
+void WindowViewsTest::browserEmptyStates()
+{
+    // The listing waits at the gate, so the browser shows its loading state.
+    m_controller->files->gatePath = m_controller->fixture.applicationsPath();
+    m_controller->model->startUp();
+    m_views = std::make_unique<ViewHarness>(*m_controller);
+    m_controller->model->showAppBrowser();
+    QVERIFY(m_controller->files->gateReached.tryAcquire(1, 10000));
+    QTRY_COMPARE(textOf(m_views->item("emptyStateText")), QStringLiteral("Loading installed apps..."));
+    m_views->saveScreens("browser-loading");
+    m_controller->files->gateRelease.release();
+    QTRY_VERIFY(!m_controller->model->isInventoryLoading());
+    QTRY_COMPARE(textOf(m_views->item("emptyStateText")), QStringLiteral("No apps found"));
+    m_views->saveScreens("browser-empty");
+}
+
+void WindowViewsTest::rowClickSelectsThenScans()
+{
+    const QString app = m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    m_controller->addApp("Quillor", QStringLiteral("com.quill.quillor"));
+    startWindow();
+    m_views->click(m_views->item("browseButton"));
+    QQuickItem *row = waitForItem("appRow:com.zen.zenthrop");
+    m_views->click(row);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QCOMPARE(m_controller->model->selectedApp()->bundleIdentifier(), QStringLiteral("com.zen.zenthrop"));
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QCOMPARE(m_controller->model->scanResult()->app().url().path(), app);
+}
+
+void WindowViewsTest::commandShortcuts()
+{
+    startWindow();
+    m_views->key(Qt::Key_L, Qt::ControlModifier);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::apps);
+    m_views->key(Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::drop);
+
+    // Ctrl+I is not the command; Ctrl+Shift+I reads everything again.
+    const int probes = m_controller->fullDiskAccess->probes;
+    m_views->key(Qt::Key_I, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(m_controller->fullDiskAccess->probes, probes);
+    QVERIFY(!m_controller->model->isInventoryLoading());
+    m_views->key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(m_controller->fullDiskAccess->probes, probes + 1);
+}
+
+void WindowViewsTest::rescanWithoutSelectionDoesNothing()
+{
+    startWindow();
+    QVERIFY(!m_controller->model->selectedApp());
+    m_views->key(Qt::Key_R, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::drop);
+    QVERIFY(!m_controller->model->isScanning());
+    QVERIFY(!m_controller->model->scanResult());
+}
+
+void WindowViewsTest::settingsSwitches()
+{
+    const QString app = m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::settings);
+    QQuickItem *homebrew = waitForItem("homebrewSwitch");
+    QQuickItem *diagnostics = waitForItem("diagnosticsSwitch");
+    QVERIFY(homebrew->property("checked").toBool());
+    QVERIFY(!diagnostics->property("checked").toBool());
+
+    // Diagnostics: saved, nothing else.
+    m_views->click(diagnostics);
+    QTRY_VERIFY(m_controller->model->settings().telemetryEnabled);
+    QVERIFY(diagnostics->property("checked").toBool());
+    QVERIFY(!m_controller->model->isScanning());
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::drop);
+
+    // Homebrew with an application selected: saved, then that application is scanned.
+    m_controller->model->setSelectedApp(m_controller->record(app));
+    m_views->click(homebrew);
+    QVERIFY(!m_controller->model->settings().homebrewIntegrationEnabled);
+    QVERIFY(!homebrew->property("checked").toBool());
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QTRY_VERIFY(!m_controller->model->isScanning());
+
+    // Smart Delete goes through the login item.
+    QQuickItem *smartDelete = waitForItem("smartDeleteSwitch");
+    m_controller->smartDelete->afterRegister = SmartDeleteServiceStatus::enabled;
+    m_views->click(smartDelete);
+    QCOMPARE(m_controller->smartDelete->registrations, 1);
+    QVERIFY(m_controller->model->settings().smartDeleteEnabled);
+    QVERIFY(smartDelete->property("checked").toBool());
+}
+
+void WindowViewsTest::settingsDisabledStates_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("needsInstall") << int(SmartDeleteServiceStatus::needsInstall) << false
+                                  << "Move Korvane to Applications and reopen to enable Smart Delete.";
+    QTest::newRow("notFound") << int(SmartDeleteServiceStatus::notFound) << false
+                              << "This build does not include the Smart Delete helper.";
+    QTest::newRow("requiresApproval") << int(SmartDeleteServiceStatus::requiresApproval) << true
+                                      << "Approve Korvane in System Settings > General > Login Items & Background Items.";
+}
+
+void WindowViewsTest::settingsDisabledStates()
+{
+    QFETCH(int, status);
+    QFETCH(bool, enabled);
+    QFETCH(QString, sentence);
+    m_controller->smartDelete->current = SmartDeleteServiceStatus::Case(status);
+    m_controller->fullDiskAccess->answer = FullDiskAccessStatus::unknown;
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::settings);
+    QQuickItem *smartDelete = waitForItem("smartDeleteSwitch");
+    QCOMPARE(smartDelete->isEnabled(), enabled);
+    QCOMPARE(smartDelete->property("checked").toBool(), m_controller->model->settings().smartDeleteEnabled);
+    QCOMPARE(smartDelete->property("checked").toBool(), status == SmartDeleteServiceStatus::requiresApproval);
+    QCOMPARE(textOf(m_views->item("smartDeleteStatusLabelText")), sentence);
+    QCOMPARE(textOf(m_views->item("fullDiskAccessLabelText")), QStringLiteral("Full Disk Access: Unable to verify"));
+    QCOMPARE(textOf(m_views->item("fullDiskAccessSentence")),
+             QStringLiteral("macOS does not provide a direct permission query, and no reliable protected probe "
+                            "was available."));
+    QCOMPARE(m_views->item("homebrewSwitch")->isEnabled(), true);
+    m_views->saveScreens(QStringLiteral("settings-") + QTest::currentDataTag());
+}
+
+void WindowViewsTest::settingsWindowProbesEachOpening()
+{
+    startWindow();
+    const int probes = m_controller->fullDiskAccess->probes;
+    for (int opening = 1; opening <= 2; ++opening) {
+        m_views->command("settingsCommand");
+        QQuickWindow *settings = m_views->settingsWindow();
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isVisible());
+        QTRY_VERIFY(m_views->settingsItem("settingsPanelView"));
+        QCOMPARE(m_controller->fullDiskAccess->probes, probes + opening);
+        QCOMPARE(settings->width(), 560);
+        if (opening == 1) {
+            QVERIFY(QTest::qWaitForWindowExposed(settings));
+            m_views->saveScreens("settings-window", settings);
+        }
+        settings->close();
+    }
+}
+
+KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, WindowViewsTest)
+#include "tst_windowviews.moc"

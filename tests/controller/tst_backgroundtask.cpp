@@ -8,7 +8,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class BackgroundTaskTest : public QObject {
@@ -18,6 +20,8 @@ private slots:
     void tokenStaysCancelled();
     void tokenIsSharedAcrossThreads();
     void workRunsOffTheMainThreadAndSeesCancellation();
+    void everyStartedWorkRunsOnceAtItsPriority();
+    void unsharedCopySharesNoBuffer();
     void resultsHopToTheMainThread();
     void resultsForADestroyedReceiverAreDropped();
     void modeRawValues_data();
@@ -69,6 +73,36 @@ void BackgroundTaskTest::workRunsOffTheMainThreadAndSeesCancellation()
     task.cancel();
     QVERIFY(task.isCancelled());
     QVERIFY(finished.tryAcquire(1, 5000));
+}
+
+void BackgroundTaskTest::everyStartedWorkRunsOnceAtItsPriority()
+{
+    constexpr int count = 40;
+    std::mutex lock;
+    QList<std::pair<int, QThread::Priority>> runs;
+    for (int index = 0; index < count; ++index) {
+        const auto priority = index % 2 ? BackgroundTask::Priority::utility : BackgroundTask::Priority::userInitiated;
+        BackgroundTask::detached(priority, [index, &lock, &runs](const BackgroundTask &) {
+            std::lock_guard guard(lock);
+            runs.append({index, QThread::currentThread()->priority()});
+        });
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    std::lock_guard guard(lock);
+    std::sort(runs.begin(), runs.end());
+    QCOMPARE(runs.size(), count);
+    for (int index = 0; index < count; ++index) {
+        QCOMPARE(runs[index].first, index);
+        QCOMPARE(runs[index].second, index % 2 ? QThread::LowPriority : QThread::NormalPriority);
+    }
+}
+
+void BackgroundTaskTest::unsharedCopySharesNoBuffer()
+{
+    const QStringList list{QStringLiteral("a"), QStringLiteral("b")};
+    const QStringList copy = unsharedCopy(list);
+    QCOMPARE(copy, list);
+    QVERIFY(!copy.isSharedWith(list));
 }
 
 void BackgroundTaskTest::resultsHopToTheMainThread()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 
 #include <atomic>
@@ -32,6 +33,17 @@ private:
 // The calls pass through a queue under a standard lock, so each call's captures are handed
 // over with an ordering that race detectors can see.
 void postToMainThread(std::function<void()> call);
+
+// A copy of `list` in a buffer of its own, for a background task to read. The main thread
+// changes its lists in place, and Qt decides whether such a change copies a shared buffer
+// first by a relaxed load of its reference count: that orders nothing after the reads of
+// a task that shared the buffer and has just let it go. The elements stay shared, as
+// records are never changed in place.
+template <typename T>
+QList<T> unsharedCopy(const QList<T> &list)
+{
+    return QList<T>(list.cbegin(), list.cend());
+}
 
 // Queues `apply(receiver)` to the main thread; it runs there only if the receiver still
 // exists. Callable from any thread; the weak reference is tested on the main thread only.

@@ -467,7 +467,7 @@ void KorvaneViewModel::startInventoryEnrichment(const QList<AppRecord> &apps)
 
     m_inventoryEnrichmentTask = BackgroundTask::detached(
         BackgroundTask::Priority::utility,
-        [apps, inventory = m_inventory, self = QPointer(this)](const BackgroundTask &task) {
+        [apps = unsharedCopy(apps), inventory = m_inventory, self = QPointer(this)](const BackgroundTask &task) {
             const auto isCancelled = [&task] { return task.isCancelled(); };
             for (const AppRecord &app : apps) {
                 if (task.isCancelled())
@@ -738,7 +738,7 @@ void KorvaneViewModel::scanOrphans()
 
     m_orphanScanTask = BackgroundTask::detached(
         BackgroundTask::Priority::utility,
-        [scanner = m_scanner, installedApps = m_apps, token, scanID,
+        [scanner = m_scanner, installedApps = unsharedCopy(m_apps), token, scanID,
          self = QPointer(this)](const BackgroundTask &task) {
             const auto isCancelled = [&] { return token->isCancelled() || task.isCancelled(); };
             try {

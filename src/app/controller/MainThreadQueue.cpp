@@ -17,6 +17,20 @@ MainThreadQueue &MainThreadQueue::instance()
     return *queue;
 }
 
+namespace {
+
+// The queue is made with the application, on its thread. Made by the first pool thread
+// that posts, it would reach the main thread through Qt's event queue alone, an ordering
+// that race detectors cannot see in an uninstrumented Qt.
+void createMainThreadQueue()
+{
+    MainThreadQueue::instance();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createMainThreadQueue)
+
 void MainThreadQueue::post(std::function<void()> call)
 {
     {

@@ -11,7 +11,7 @@ class MainThreadQueue : public QObject {
     Q_OBJECT
 
 public:
-    // The one queue, created on first use (from any thread) on the application's thread.
+    // The one queue, on the application's thread; created when the application starts.
     static MainThreadQueue &instance();
 
     void post(std::function<void()> call);

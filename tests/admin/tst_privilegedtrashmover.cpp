@@ -16,6 +16,14 @@ Q_DECLARE_METATYPE(PathMap)
 
 namespace {
 
+// {NewPaths: {source: "/t"}}, written object by object so that the source may hold a NUL.
+QByteArray binaryReplyWithSource(const QString &source)
+{
+    BinaryPlistWriter writer;
+    const int paths = writer.dict({writer.utf16(source)}, {writer.ascii("/t")});
+    return writer.bytes(writer.dict({writer.ascii("NewPaths")}, {paths}));
+}
+
 QByteArray binaryPropertyList(const QVariantMap &newPaths, const QString &error)
 {
     QVariantMap reply{{QStringLiteral("NewPaths"), newPaths}};
@@ -111,9 +119,7 @@ void PrivilegedTrashMoverTest::unreadableReplyFails_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("garbage") << QByteArray("not a property list");
-    QTest::newRow("NUL in a key")
-        << QByteArray("<plist><dict><key>NewPaths</key><dict><key>/a\0b</key><string>/t</string>"
-                      "</dict></dict></plist>");
+    QTest::newRow("U+0000 in a binary key") << binaryReplyWithSource(QStringLiteral("/a") + QChar(0));
     QTest::newRow("1,000,000 deep") << "<plist>" + QByteArray("<array>").repeated(1000000)
             + QByteArray("</array>").repeated(1000000) + "</plist>";
     QTest::newRow("binary, 8 references per level") << BinaryPlistWriter::nestedArrays(9, 8);

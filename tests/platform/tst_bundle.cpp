@@ -150,10 +150,6 @@ private slots:
     void hostileInfoReadsAsBroken_data()
     {
         QTest::addColumn<QByteArray>("plist");
-        QTest::newRow("raw NUL in an XML key")
-            << QByteArray("<plist><dict><key>a\0b</key><string>x</string></dict></plist>");
-        QTest::newRow("NUL reference in an XML key")
-            << QByteArray("<plist><dict><key>a&#x0;b</key><string>x</string></dict></plist>");
         QTest::newRow("U+0000 in a binary key") << binaryWithKey(QStringLiteral("a") + QChar(0));
         QTest::newRow("XML 100,000 deep") << nestedXmlArrays(100000);
         QTest::newRow("XML 300,000 deep, under 4 MB")

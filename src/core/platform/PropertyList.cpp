@@ -96,8 +96,8 @@ bool Conversion::convert(plist_t node, QVariant &result, uint32_t depth)
     }
 }
 
-// libplist hands out a key only as a C text and aborts when the key holds a NUL; lists with
-// such keys are refused before they are parsed.
+// libplist hands out a key only as a C text and aborts when the key holds a NUL; binary
+// lists with such keys are refused before they are parsed.
 bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t depth)
 {
     QVariantMap map;
@@ -141,14 +141,13 @@ bool Conversion::convertArray(plist_t node, QVariant &result, uint32_t depth)
     return true;
 }
 
-// Whether libplist can be given the data: it neither checks keys for a NUL nor bounds its
-// recursion or what a binary list expands to.
+// Whether libplist can be given the data: it bounds neither its recursion nor what a binary
+// list expands to, and aborts on a binary key with a NUL (its XML parser cuts keys there).
 bool isSafeToParse(const QByteArray &data)
 {
     if (BinaryPropertyListShape::isBinary(data))
         return BinaryPropertyListShape::isWithinBounds(data, maxNodes, maxDepth);
-    return !PropertyListText::hasKeyWithNul(data)
-        && !PropertyListText::nestsDeeperThan(data, int(maxDepth));
+    return !PropertyListText::nestsDeeperThan(data, int(maxDepth));
 }
 
 plist_t toNode(const QVariant &value)

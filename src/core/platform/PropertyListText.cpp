@@ -1,6 +1,5 @@
 #include "platform/PropertyListText.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace PropertyListText {
@@ -37,24 +36,6 @@ bool nestsDeeperThan(const QByteArray &xml, int maxDepth)
                  && ++depth > maxDepth)
             return true;
         at = close;
-    }
-    return false;
-}
-
-bool hasKeyWithNul(const QByteArray &xml)
-{
-    static const QRegularExpression zeroReference(QStringLiteral("&#(x0*|0+);"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    for (qsizetype start = xml.indexOf("<key"); start >= 0; start = xml.indexOf("<key", start)) {
-        start += 4;
-        if (start < xml.size() && xml[start] != '>' && !QChar::isSpace(uchar(xml[start])))
-            continue; // another tag starting with the same letters
-        const qsizetype end = xml.indexOf("</key>", start);
-        const QByteArray key = xml.mid(start, end < 0 ? -1 : end - start);
-        if (key.contains('\0') || QString::fromLatin1(key).contains(zeroReference))
-            return true;
-        if (end < 0)
-            return false;
     }
     return false;
 }

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// The text forms of an XML property list that the platform reads and libplist does not.
+// What libplist leaves to its caller in reading XML: the text forms the platform reads and
+// libplist does not, and a bound on nesting.
 namespace PropertyListText {
 
 // UTF-8 without a leading byte-order mark: a UTF-8 mark is dropped, UTF-16 with its mark
@@ -16,9 +17,5 @@ std::optional<QByteArray> withoutByteOrderMark(const QByteArray &data);
 // once per level and overflows the stack a few hundred thousand levels down. Comments and
 // character data sections are skipped as the parser skips them.
 bool nestsDeeperThan(const QByteArray &xml, int maxDepth);
-
-// Whether a <key> of the XML text holds a NUL, raw or as a character reference: libplist
-// aborts on reading such a key, so the list cannot be read.
-bool hasKeyWithNul(const QByteArray &xml);
 
 } // namespace PropertyListText

@@ -492,8 +492,8 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver_data()
     QTest::newRow("connection bound reached first") << 4 * HandOverServer::maximumOpenConnections;
 }
 
-// The running instance in a child process with few descriptors to spare; the test opens
-// many more idle connections than it can hold, then hands over as a later start does.
+// The running instance in a child process with few descriptors to spare. A hand-over
+// arrives before and after the test opens many more idle connections than it can hold.
 void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
 {
     QFETCH(int, spareDescriptors);
@@ -501,6 +501,15 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
     host.start(HANDOVER_HOST_PATH, {m_identifier, QString::number(spareDescriptors)});
     QVERIFY(host.waitForReadyRead(5000));
     QCOMPARE(host.readLine(), QByteArray("listening\n"));
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    const auto handOver = [&] {
+        SingleInstanceGuard later(m_identifier, [] { return false; });
+        const SingleInstanceGuard::Role role = later.claim(urls);
+        return role == SingleInstanceGuard::Role::HandedOver ? QString() : later.errorString() + u'.';
+    };
+    QCOMPARE(handOver(), QString());
+    QVERIFY(host.waitForReadyRead(5000));
+    QCOMPARE(host.readLine(), QByteArray("file:///Applications/Tool.app\n"));
 
     const QByteArray path = QFile::encodeName(SingleInstanceGuard::serverPath(m_identifier));
     sockaddr_un address{};
@@ -523,12 +532,10 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
     }
     const size_t connected = idle.size();
 
-    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
-    SingleInstanceGuard later(m_identifier, [] { return false; });
-    const SingleInstanceGuard::Role role = later.claim(urls);
+    const QString handOverError = handOver();
     for (const int fd : idle)
         ::close(fd);
-    QVERIFY2(role == SingleInstanceGuard::Role::HandedOver, qPrintable(later.errorString()));
+    QCOMPARE(handOverError, QString());
     QCOMPARE(connected, floodSize);
     QVERIFY(host.waitForReadyRead(5000));
     QCOMPARE(host.readLine(), QByteArray("file:///Applications/Tool.app\n"));

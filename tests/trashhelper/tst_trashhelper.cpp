@@ -544,7 +544,11 @@ void TrashHelperTest::racingHomeSwapMovesNothingTheAskerDoesNotOwn()
     const gid_t askerGroup = asker->pw_gid;
     const Layout layout(m_dir.path() + "/race", QFile::decodeName(asker->pw_dir));
     const QString homeName = layout.home.mid(1);
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int runs = 200; // a sanitized tool starts several times slower
+#else
     constexpr int runs = 2000;
+#endif
     for (int run = 0; run < runs; ++run) {
         const QString item = QStringLiteral("Library/Caches/item-%1").arg(run);
         layout.tree.file(item);

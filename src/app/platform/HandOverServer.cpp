@@ -52,13 +52,16 @@ bool HandOverServer::listen(const QString &path)
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
 
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) {
+        m_error = posixText(errno);
+        return false;
+    }
     ::unlink(name.constData());
     // The folder is the user's own, so nobody reaches the socket before its mode is set.
-    if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+    if (::bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(descriptor, maximumOpenConnections) != 0) {
         m_error = posixText(errno);
-        if (descriptor >= 0)
-            ::close(descriptor);
+        ::close(descriptor);
         return false;
     }
     m_path = path;

@@ -505,9 +505,15 @@ void KorvaneViewModel::applySizedRecord(const AppRecord &record)
 
 void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
 {
-    const auto match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
-        return UnicodeText::canonicallyEqual(app.id(), record.id()) || app.url() == record.url();
-    });
+    // A sized record keeps its URL: look for that first, so the enrichment of a long list
+    // does not normalise every identifier before its row.
+    auto match = std::find_if(m_apps.cbegin(), m_apps.cend(),
+                              [&record](const AppRecord &app) { return app.url() == record.url(); });
+    if (match == m_apps.cend()) {
+        match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
+            return UnicodeText::canonicallyEqual(app.id(), record.id());
+        });
+    }
     if (match == m_apps.cend())
         return;
     const qsizetype index = match - m_apps.cbegin();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QTest>
 
@@ -65,6 +66,8 @@ QPalette lightPalette()
 ViewHarness::ViewHarness(ControllerHarness &controller) : m_controller(controller)
 {
     usePalette(false);
+    // The test is no bundle: the drop zone shows the window icon, here the built one.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(KORVANE_BUNDLE_DIR "/Contents/Resources/AppIcon.icns")));
     ViewEngine::useStyle();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     ViewEngine::install(*m_engine);

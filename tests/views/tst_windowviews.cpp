@@ -42,6 +42,7 @@ private slots:
     void historyCommandSwitchesTheTab();
     void dropScansTheFirstFileOnly();
     void nonFileDragIsRefused();
+    void dragOverTheScreenTargetsTheZone();
     void browserSearchAndClear();
     void browserEmptyStates();
     void rowClickSelectsThenScans();
@@ -182,6 +183,24 @@ void WindowViewsTest::nonFileDragIsRefused()
     QVERIFY(!dragAndDrop(m_views->window(), &web));
     QCOMPARE(m_controller->model->mode(), KorvaneMode::drop);
     QVERIFY(!m_controller->model->isScanning());
+}
+
+void WindowViewsTest::dragOverTheScreenTargetsTheZone()
+{
+    startWindow();
+    QQuickItem *icon = m_views->item("dropZoneAppIcon");
+    QCOMPARE(icon->width(), 108.0);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(m_controller->fixture.applicationsPath() + "/Zenthrop.app")});
+    // A corner of the screen, far from the dashed zone.
+    QDragEnterEvent enter(QPoint(20, 120), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_views->window(), &enter);
+    QVERIFY(enter.isAccepted());
+    QTRY_COMPARE(icon->width(), 118.0);
+    m_views->saveScreens("drop-targeted");
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(m_views->window(), &leave);
+    QTRY_COMPARE(icon->width(), 108.0);
 }
 
 void WindowViewsTest::browserSearchAndClear()

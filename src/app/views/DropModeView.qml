@@ -87,7 +87,6 @@ Item {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: -28 + 8
             text: "Korvane will show every related file before anything moves to Trash."
             font: KorvaneTheme.textStyle("callout")
             color: KorvaneTheme.secondary

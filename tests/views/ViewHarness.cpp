@@ -82,6 +82,13 @@ ViewHarness::ViewHarness(ControllerHarness &controller) : m_controller(controlle
     }
 }
 
+ViewHarness::~ViewHarness()
+{
+    m_engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 QQuickItem *ViewHarness::item(const QString &objectName) const
 {
     return m_window ? visibleItem(m_window->contentItem(), objectName) : nullptr;

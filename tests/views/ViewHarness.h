@@ -13,6 +13,8 @@
 class ViewHarness {
 public:
     explicit ViewHarness(ControllerHarness &controller);
+    // Ends the engine and lets the objects it handed to deferred deletion go.
+    ~ViewHarness();
 
     QQuickWindow *window() const { return m_window; }
     KorvaneViewModel &model() const { return *m_controller.model; }

@@ -7,7 +7,6 @@ Item {
     id: root
     property bool isTargeted: false
     readonly property real iconSize: isTargeted ? 118 : 108
-    readonly property real shadowRadius: isTargeted ? 10 : 6
     readonly property real shadowOpacity: KorvaneTheme.isDark ? (isTargeted ? 0.46 : 0.34)
                                                               : (isTargeted ? 0.16 : 0.10)
 
@@ -19,20 +18,28 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: "Korvane app icon"
 
-    // The shadow: rings of the icon's rounded shape in black, fading outwards from the
-    // offset shape, so the opacity adds up to the shadow's at its centre.
-    Repeater {
-        model: 5
-        Rectangle {
-            required property int index
-            readonly property real spread: root.shadowRadius * (index + 1) / 5
-            x: -spread / 2
-            y: 3 - spread / 2
-            width: root.width + spread
-            height: root.height + spread
-            radius: root.width * 0.225 + spread / 2
-            color: "black"
-            opacity: root.shadowOpacity / 5
+    // The shadow: the icon's own shape, blurred, drawn in black below it.
+    Canvas {
+        id: shadow
+        anchors.centerIn: parent
+        width: parent.width + 40
+        height: parent.height + 40
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            if (!isImageLoaded(icon.source))
+                return
+            ctx.shadowColor = Qt.rgba(0, 0, 0, root.shadowOpacity)
+            ctx.shadowBlur = root.isTargeted ? 10 : 6
+            ctx.shadowOffsetY = 3
+            ctx.drawImage(icon.source, 20, 20, root.width, root.height)
+        }
+        onImageLoaded: requestPaint()
+        Component.onCompleted: loadImage(icon.source)
+        Connections {
+            target: root
+            function onWidthChanged() { shadow.requestPaint() }
+            function onShadowOpacityChanged() { shadow.requestPaint() }
         }
     }
 

@@ -349,7 +349,7 @@ void SheetViewsTest::inventoryColumns()
     m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
     m_controller->addApp("Quillor", std::nullopt);
     // Slow walks hold the sizes back, so the rows show the listing's size first.
-    m_controller->files->walkEntryDelayMicroseconds = 200000;
+    m_controller->files->walkEntryDelayMicroseconds = 100000;
     startWindow();
     m_controller->model->showAdvanced(AdvancedDestination::inventory);
     QVERIFY(waitForItem("inventoryHeader"));
@@ -374,7 +374,6 @@ void SheetViewsTest::inventoryColumns()
         QCOMPARE(title->mapToScene({0, 0}).x(), cell->mapToScene({0, 0}).x());
         QCOMPARE(title->width(), cell->width());
     }
-    m_controller->files->walkEntryDelayMicroseconds = 0;
     QTRY_VERIFY_WITH_TIMEOUT(textOf(within(zen, "inventorySize")) != QStringLiteral("Zero KB"), 20000);
     QCOMPARE(m_views->item("inventoryRow:com.zen.zenthrop"), zen); // the row was updated, not rebuilt
     m_views->saveScreens("inventory");

@@ -138,7 +138,7 @@ void SheetViewsTest::openLeftovers()
 void SheetViewsTest::leftoversWithoutGroups()
 {
     // A slow first scan: the tab opens in its scanning state.
-    m_controller->fixture.userLibrary().file("Caches/GoneSlow/a", "a");
+    LibraryFixture::folderWithFiles(m_controller->fixture.userLibrary(), "Caches/GoneSlow", 10, 100);
     m_controller->files->walkEntryDelayMicroseconds = 300000;
     startWindow();
     m_views->command("leftoversCommand");

@@ -183,7 +183,7 @@ void KorvaneViewModelTest::everyChangeIsNotified()
                          "filteredApps", "selectedCandidates", "selectedBytes",
                          "selectedItemSummary", "resultTitle", "resultSizeText",
                          "orphanCandidates", "selectedOrphanCandidates", "selectedOrphanBytes",
-                         "orphanSelectionSummary", "orphanScanSummaryText"};
+                         "orphanSelectionSummary", "orphanScanSummaryText", "canSelectAllOrphans"};
     QStringList changed = watcher.changed();
     for (const QString &name : expected)
         QVERIFY2(changed.contains(name), qPrintable(name));

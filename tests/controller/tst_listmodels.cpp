@@ -2,6 +2,7 @@
 #include "ModelChangeLog.h"
 #include "controller/AppListModel.h"
 #include "controller/CandidateListModel.h"
+#include "controller/CleanupSessionListModel.h"
 #include "controller/OrphanGroupListModel.h"
 #include "formatting/KorvaneFormatting.h"
 
@@ -55,6 +56,8 @@ private slots:
     void orphanGroupRows();
     void orphanSelectionChangesItsGroups();
     void appRows();
+    void historyItemRows_data();
+    void historyItemRows();
 };
 
 void ListModelsTest::replacingRows_data()
@@ -217,6 +220,80 @@ void ListModelsTest::appRows()
     QCOMPARE(roleValue(model, 2, "sizeText").toString(), QStringLiteral("Calculating..."));
     QCOMPARE(roleValue(model, 0, "source").toString(), QStringLiteral("Homebrew"));
     QCOMPARE(roleValue(model, 0, "appId").toString(), QStringLiteral("com.alpha"));
+    QCOMPARE(roleValue(model, 0, "architecturesText").toString(), QStringLiteral("Unknown"));
+    QCOMPARE(roleValue(model, 0, "modifiedText").toString(), QStringLiteral("Never"));
+
+    const QDateTime modified(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC);
+    model.replaceRows({AppRecord(QStringLiteral("Alpha"), QUrl::fromLocalFile(QStringLiteral("/Applications/Alpha.app")),
+                                 QStringLiteral("com.alpha"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                 0, modified, {QStringLiteral("arm64"), QStringLiteral("x86_64")},
+                                 AppSource::directDownload, false, false, false)});
+    QCOMPARE(roleValue(model, 0, "architecturesText").toString(), QStringLiteral("arm64, x86_64"));
+    QCOMPARE(roleValue(model, 0, "modifiedText").toString(), KorvaneFormatting::shortDate(modified));
+}
+
+void ListModelsTest::historyItemRows_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("trashed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("isTrashPath");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("color");
+
+    const QString note = QStringLiteral("Container contents moved to Trash; macOS keeps the empty container folder.");
+    QTest::newRow("moved") << int(CleanupItemStatus::movedToTrash) << "/t/a" << "" << "Trash: /t/a" << true
+                           << "checkmark.circle" << "green";
+    QTest::newRow("moved, location unknown") << int(CleanupItemStatus::movedToTrash) << "" << "" << "" << false
+                                             << "checkmark.circle" << "green";
+    QTest::newRow("emptied with a location") << int(CleanupItemStatus::emptiedToTrash) << "/t/a" << "kept"
+                                             << "Trash: /t/a" << true << "checkmark.circle" << "green";
+    QTest::newRow("emptied with a message") << int(CleanupItemStatus::emptiedToTrash) << "" << "kept" << "kept"
+                                            << false << "checkmark.circle" << "green";
+    QTest::newRow("emptied") << int(CleanupItemStatus::emptiedToTrash) << "" << "" << note << false
+                             << "checkmark.circle" << "green";
+    QTest::newRow("blocked") << int(CleanupItemStatus::skippedBlocked) << "" << "Protected." << "Protected." << false
+                             << "lock.fill" << "red";
+    QTest::newRow("missing") << int(CleanupItemStatus::skippedMissing) << "" << "" << "" << false
+                             << "questionmark.circle" << "secondary";
+    QTest::newRow("failed") << int(CleanupItemStatus::failed) << "" << "Denied." << "Denied." << false
+                            << "xmark.octagon" << "orange";
+}
+
+void ListModelsTest::historyItemRows()
+{
+    QFETCH(int, status);
+    QFETCH(QString, trashed);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    QFETCH(bool, isTrashPath);
+    QFETCH(QString, symbol);
+    QFETCH(QString, color);
+
+    const CleanupHistoryItem item(QUuid::createUuid(), candidate(QStringLiteral("/x/a"), 30),
+                                  QUrl::fromLocalFile(QStringLiteral("/x/a")),
+                                  trashed.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(trashed)),
+                                  CleanupItemStatus(status), error.isEmpty() ? std::nullopt : std::optional(error));
+    const CleanupSession session(QUuid::createUuid(), app(QStringLiteral("Alpha"), QStringLiteral("com.alpha"), 0),
+                                 QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(), {item});
+    CleanupSessionListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.replaceRows({session});
+
+    QCOMPARE(roleValue(model, 0, "sessionId").toString(), session.idText());
+    QCOMPARE(roleValue(model, 0, "name").toString(), QStringLiteral("Alpha"));
+    QCOMPARE(roleValue(model, 0, "appPath").toString(), QStringLiteral("/Applications/Alpha.app"));
+    QCOMPARE(roleValue(model, 0, "dateText").toString(), KorvaneFormatting::shortDate(session.completedAt()));
+    QCOMPARE(roleValue(model, 0, "sizeText").toString(), KorvaneFormatting::bytes(session.totalMovedBytes()));
+    const QVariantMap row = roleValue(model, 0, "items").toList().value(0).toMap();
+    QCOMPARE(row.value("itemId").toString(), item.idText());
+    QCOMPARE(row.value("path").toString(), QStringLiteral("/x/a"));
+    QCOMPARE(row.value("status").toString(), rawValue(CleanupItemStatus(status)));
+    QCOMPARE(row.value("message").toString(), message);
+    QCOMPARE(row.value("messageIsTrashPath").toBool(), isTrashPath);
+    QCOMPARE(row.value("symbol").toString(), symbol);
+    QCOMPARE(row.value("symbolColor").toString(), color);
 }
 
 KORVANE_TEST_MAIN(ListModelsTest)

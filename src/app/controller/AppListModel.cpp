@@ -25,6 +25,10 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
                                     : QStringLiteral("Calculating...");
     case SourceRole:
         return rawValue(app.source());
+    case ArchitecturesTextRole:
+        return app.architectures().isEmpty() ? QStringLiteral("Unknown") : app.architectures().join(QStringLiteral(", "));
+    case ModifiedTextRole:
+        return KorvaneFormatting::shortDate(app.lastModified());
     case RecordRole:
         return QVariant::fromValue(app);
     default:
@@ -41,5 +45,7 @@ QHash<int, QByteArray> AppListModel::roleNames() const
             {SizeBytesRole, "sizeBytes"},
             {SizeTextRole, "sizeText"},
             {SourceRole, "source"},
+            {ArchitecturesTextRole, "architecturesText"},
+            {ModifiedTextRole, "modifiedText"},
             {RecordRole, "record"}};
 }

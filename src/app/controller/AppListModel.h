@@ -7,7 +7,7 @@ struct AppRecordIdentity {
     QString operator()(const AppRecord &app) const { return app.id(); }
 };
 
-// The application browser's rows: the filtered applications in their order.
+// Applications in their order: the browser's filtered rows, or the inventory's.
 class AppListModel : public RecordListModel<AppRecord, AppRecordIdentity> {
     Q_OBJECT
 
@@ -22,6 +22,10 @@ public:
         // The formatted size, "Calculating..." until the size is known.
         SizeTextRole,
         SourceRole,
+        // The architectures joined with ", ", "Unknown" when there are none.
+        ArchitecturesTextRole,
+        // The modification date, "Never" when there is none.
+        ModifiedTextRole,
         // The record itself, for the operations a row calls.
         RecordRole,
     };

@@ -157,6 +157,8 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_filteredAppsModel(new AppListModel(this))
     , m_candidatesModel(new CandidateListModel(homePath(), this))
     , m_orphanGroupsModel(new OrphanGroupListModel(homePath(), this))
+    , m_appsModel(new AppListModel(this))
+    , m_historyModel(new CleanupSessionListModel(this))
 {
 }
 
@@ -202,8 +204,10 @@ void KorvaneViewModel::setAdvancedDestination(const std::optional<AdvancedDestin
 
 void KorvaneViewModel::setApps(const QList<AppRecord> &apps)
 {
-    if (assign(m_apps, apps, &KorvaneViewModel::appsChanged))
+    if (assign(m_apps, apps, &KorvaneViewModel::appsChanged)) {
+        m_appsModel->replaceRows(apps);
         updateFilteredApps();
+    }
 }
 
 void KorvaneViewModel::updateFilteredApps()
@@ -279,7 +283,8 @@ void KorvaneViewModel::setStatusMessage(const std::optional<QString> &message)
 
 void KorvaneViewModel::setHistory(const QList<CleanupSession> &history)
 {
-    assign(m_history, history, &KorvaneViewModel::historyChanged);
+    if (assign(m_history, history, &KorvaneViewModel::historyChanged))
+        m_historyModel->replaceRows(history);
 }
 
 void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
@@ -413,6 +418,11 @@ QString KorvaneViewModel::orphanSelectionSummary() const
     return selectionSummary(m_selectedOrphanCandidateIDs.size(), selectedOrphanBytes());
 }
 
+bool KorvaneViewModel::canSelectAllOrphans() const
+{
+    return !m_selectedOrphanCandidateIDs.contains(unblockedIDs(orphanCandidates()));
+}
+
 QString KorvaneViewModel::orphanScanSummaryText() const
 {
     if (m_isOrphanScanRunning)
@@ -526,6 +536,8 @@ void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
                          matchesSearch(m_apps[index], query) == matchesSearch(record, query);
     m_apps[index] = record;
     emit appsChanged();
+    if (!m_appsModel->replaceRow(record))
+        m_appsModel->replaceRows(m_apps);
     if (sameRow) {
         m_filteredAppsModel->replaceRow(record);
         emit filteredAppsChanged();
@@ -719,6 +731,11 @@ void KorvaneViewModel::selectAllRemovable()
 {
     if (m_scanResult)
         setSelectedCandidateIDs(unblockedIDs(m_scanResult->candidates()));
+}
+
+void KorvaneViewModel::revealCandidate(const FileCandidate &candidate)
+{
+    m_fileRevealer->revealInFileViewer({candidate.url()});
 }
 
 // Orphan scans.

@@ -5,6 +5,7 @@
 #include "controller/BackgroundTask.h"
 #include "controller/CancellationToken.h"
 #include "controller/CandidateListModel.h"
+#include "controller/CleanupSessionListModel.h"
 #include "controller/KorvaneMode.h"
 #include "controller/OrphanGroupListModel.h"
 #include "model/CleanupSession.h"
@@ -93,6 +94,7 @@ class KorvaneViewModel : public QObject {
                NOTIFY orphanSelectionChanged)
     Q_PROPERTY(qint64 selectedOrphanBytes READ selectedOrphanBytes NOTIFY orphanSelectionChanged)
     Q_PROPERTY(QString orphanSelectionSummary READ orphanSelectionSummary NOTIFY orphanSelectionChanged)
+    Q_PROPERTY(bool canSelectAllOrphans READ canSelectAllOrphans NOTIFY orphanSelectionChanged)
     Q_PROPERTY(QString orphanScanSummaryText READ orphanScanSummaryText
                NOTIFY orphanScanSummaryTextChanged)
 
@@ -100,6 +102,8 @@ class KorvaneViewModel : public QObject {
     Q_PROPERTY(AppListModel *filteredAppsModel READ filteredAppsModel CONSTANT)
     Q_PROPERTY(CandidateListModel *candidatesModel READ candidatesModel CONSTANT)
     Q_PROPERTY(OrphanGroupListModel *orphanGroupsModel READ orphanGroupsModel CONSTANT)
+    Q_PROPERTY(AppListModel *appsModel READ appsModel CONSTANT)
+    Q_PROPERTY(CleanupSessionListModel *historyModel READ historyModel CONSTANT)
 
 public:
     // Builds the controller over its collaborators; nothing is read or started yet.
@@ -162,6 +166,8 @@ public:
     QList<FileCandidate> selectedOrphanCandidates() const;
     qint64 selectedOrphanBytes() const;
     QString orphanSelectionSummary() const;
+    // Some unblocked leftover is not selected yet.
+    bool canSelectAllOrphans() const;
     QString orphanScanSummaryText() const;
 
     // The QML forms of the published state (KorvaneViewModelViews.cpp).
@@ -186,6 +192,8 @@ public:
     AppListModel *filteredAppsModel() const { return m_filteredAppsModel; }
     CandidateListModel *candidatesModel() const { return m_candidatesModel; }
     OrphanGroupListModel *orphanGroupsModel() const { return m_orphanGroupsModel; }
+    AppListModel *appsModel() const { return m_appsModel; }
+    CleanupSessionListModel *historyModel() const { return m_historyModel; }
 
     // Lists the installed applications again, then fills in their sizes one by one.
     Q_INVOKABLE void startInventoryLoad();
@@ -199,6 +207,8 @@ public:
     Q_INVOKABLE void toggleSelection(const FileCandidate &candidate, bool isSelected);
     Q_INVOKABLE void selectDefaults();
     Q_INVOKABLE void selectAllRemovable();
+    // Shows one candidate in the file viewer, as a result row's reveal button does.
+    Q_INVOKABLE void revealCandidate(const FileCandidate &candidate);
 
     Q_INVOKABLE void showAdvanced(AdvancedDestination destination);
     Q_INVOKABLE void scanOrphans();
@@ -348,6 +358,8 @@ private:
     AppListModel *const m_filteredAppsModel;
     CandidateListModel *const m_candidatesModel;
     OrphanGroupListModel *const m_orphanGroupsModel;
+    AppListModel *const m_appsModel;
+    CleanupSessionListModel *const m_historyModel;
 
     // Run state.
     std::optional<BackgroundTask> m_inventoryTask;

@@ -1,8 +1,117 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Korvane.Views
 
-// Not built yet: stands in for the History screen until it lands.
-PlaceholderView {
+// The History tab: the finished cleanup runs in the controller's order (newest first), each
+// a disclosure group of its items' outcomes.
+Rectangle {
+    id: root
+    required property KorvaneViewModel model
+
     objectName: "historyView"
-    title: "History"
+    color: KorvaneTheme.windowBackground
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.model.historyModel.count === 0 ? emptyHistory : sessionList
+    }
+
+    Component {
+        id: emptyHistory
+        EmptyStateView {
+            objectName: "historyEmptyState"
+            symbol: "clock.arrow.circlepath"
+            title: "No cleanup history"
+        }
+    }
+    Component {
+        id: sessionList
+        ListView {
+            objectName: "historyList"
+            clip: true
+            model: root.model.historyModel
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            ExpansionState { id: sessionExpansion }
+
+            delegate: Column {
+                id: session
+                required property string sessionId
+                required property string name
+                required property string appPath
+                required property string dateText
+                required property string sizeText
+                required property var items
+
+                objectName: "historySession:" + sessionId
+                width: ListView.view.width
+
+                DisclosureGroup {
+                    x: 16
+                    width: parent.width - 32
+                    groupId: session.sessionId
+                    expansion: sessionExpansion
+                    label: Item {
+                        implicitHeight: sessionLabel.implicitHeight + 20
+                        RowLayout {
+                            id: sessionLabel
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            Image {
+                                Layout.preferredWidth: 32
+                                Layout.preferredHeight: 32
+                                source: Symbols.fileIcon(session.appPath)
+                                sourceSize: Qt.size(64, 64)
+                                asynchronous: true
+                                fillMode: Image.PreserveAspectFit
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Text {
+                                    objectName: "sessionName"
+                                    Layout.fillWidth: true
+                                    text: session.name
+                                    font: KorvaneTheme.textStyle("headline")
+                                    color: KorvaneTheme.primary
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    objectName: "sessionDate"
+                                    text: session.dateText
+                                    font: KorvaneTheme.textStyle("caption")
+                                    color: KorvaneTheme.secondary
+                                }
+                            }
+                            Text {
+                                objectName: "sessionSize"
+                                text: session.sizeText
+                                font: KorvaneTheme.textStyle("body")
+                                color: KorvaneTheme.secondary
+                            }
+                        }
+                    }
+                    content: Column {
+                        Repeater {
+                            model: session.items
+                            delegate: Column {
+                                required property var modelData
+                                width: parent.width
+                                HistoryItemRow {
+                                    width: parent.width
+                                    item: modelData
+                                }
+                                Divider { width: parent.width }
+                            }
+                        }
+                    }
+                }
+                Divider { width: parent.width }
+            }
+        }
+    }
 }

@@ -1,8 +1,274 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Korvane.Views
 
-// Not built yet: stands in for the Leftovers screen until it lands.
-PlaceholderView {
+// The Leftovers tab: the orphan scan's groups, each a disclosure group of its leftovers,
+// and the footer that selects, reveals and moves them. Nothing is ever ticked for the user.
+Rectangle {
+    id: root
+    required property KorvaneViewModel model
+    readonly property bool hasGroups: model.orphanGroupsModel.count > 0
+    readonly property bool hasSelection: model.selectedOrphanCandidates.length > 0
+
     objectName: "leftoversView"
-    title: "Leftovers"
+    color: KorvaneTheme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+
+            ColumnLayout {
+                spacing: 2
+                Text {
+                    text: "Orphan Leftovers"
+                    font: KorvaneTheme.textStyle("title3", Font.DemiBold)
+                    color: KorvaneTheme.primary
+                }
+                Text {
+                    objectName: "orphanScanSummary"
+                    text: root.model.orphanScanSummaryText
+                    font: KorvaneTheme.textStyle("caption")
+                    color: KorvaneTheme.secondary
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                id: scanButton
+                objectName: "scanOrphansButton"
+                text: root.model.isOrphanScanRunning ? "Scanning..." : "Scan"
+                enabled: !root.model.isOrphanScanRunning
+                font: KorvaneTheme.textStyle("body")
+                onClicked: root.model.scanOrphans()
+                contentItem: RowLayout {
+                    spacing: root.model.isOrphanScanRunning ? 8 : 6
+                    BusyIndicator {
+                        visible: root.model.isOrphanScanRunning
+                        running: visible
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                    }
+                    SymbolImage {
+                        visible: !root.model.isOrphanScanRunning
+                        symbol: "sparkle.magnifyingglass"
+                        size: 15
+                        color: KorvaneTheme.primary
+                    }
+                    Text {
+                        text: scanButton.text
+                        font: scanButton.font
+                        color: scanButton.enabled ? KorvaneTheme.primary : KorvaneTheme.secondary
+                    }
+                }
+            }
+        }
+        Divider {}
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: root.hasGroups ? groupList : root.model.isOrphanScanRunning ? scanning : noResults
+        }
+        Divider { visible: root.hasGroups }
+        Rectangle {
+            objectName: "leftoversFooter"
+            Layout.fillWidth: true
+            visible: root.hasGroups
+            implicitHeight: footer.implicitHeight + 32
+            color: KorvaneTheme.opacity(KorvaneTheme.controlBackground, KorvaneTheme.isDark ? 0.72 : 0.86)
+
+            RowLayout {
+                id: footer
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        objectName: "orphanSelectionSummary"
+                        text: root.model.orphanSelectionSummary
+                        font: KorvaneTheme.textStyle("caption")
+                        color: KorvaneTheme.secondary
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Leftovers are review-only. Select items you recognize before moving them to Trash."
+                        font: KorvaneTheme.textStyle("caption")
+                        color: KorvaneTheme.secondary
+                        elide: Text.ElideRight
+                    }
+                }
+                Button {
+                    objectName: "selectAllOrphansButton"
+                    readonly property string help: "Select every review item that can be moved to Trash"
+                    text: "All"
+                    enabled: !root.model.isCleanupRunning && root.model.canSelectAllOrphans
+                    hoverEnabled: true
+                    Accessible.description: help
+                    ToolTip.visible: hovered
+                    ToolTip.text: help
+                    ToolTip.delay: 600
+                    onClicked: root.model.selectAllOrphans()
+                }
+                Button {
+                    objectName: "selectNoOrphansButton"
+                    text: "None"
+                    enabled: !root.model.isCleanupRunning && root.hasSelection
+                    onClicked: root.model.selectedOrphanCandidateIDs = []
+                }
+                Button {
+                    objectName: "revealOrphanButton"
+                    text: "Reveal"
+                    icon.source: Symbols.symbol("magnifyingglass", KorvaneTheme.primary)
+                    icon.color: "transparent"
+                    enabled: !root.model.isCleanupRunning && root.model.orphanCandidates.length > 0
+                    onClicked: root.model.revealFirstSelectedOrphan()
+                }
+                Button {
+                    id: moveButton
+                    objectName: "moveOrphansButton"
+                    text: "Move Selected to Trash"
+                    icon.source: Symbols.symbol("trash", KorvaneTheme.primary)
+                    icon.color: "transparent"
+                    enabled: !root.model.isCleanupRunning && root.hasSelection
+                    onClicked: root.model.moveSelectedOrphansToTrash()
+                }
+            }
+        }
+    }
+
+    // The default action of the tab.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: moveButton.visible && moveButton.enabled
+        onActivated: root.model.moveSelectedOrphansToTrash()
+    }
+
+    Component {
+        id: scanning
+        Item {
+            objectName: "orphanScanningState"
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 12
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: true
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Scanning leftovers..."
+                    font: KorvaneTheme.textStyle("headline")
+                    color: KorvaneTheme.secondary
+                }
+            }
+        }
+    }
+    Component {
+        id: noResults
+        EmptyStateView {
+            objectName: "orphanEmptyState"
+            symbol: "folder.badge.questionmark"
+            title: "No orphan scan results"
+        }
+    }
+    Component {
+        id: groupList
+        ListView {
+            id: groups
+            objectName: "orphanGroupList"
+            clip: true
+            model: root.model.orphanGroupsModel
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            ExpansionState { id: groupExpansion }
+
+            delegate: Column {
+                id: group
+                required property string groupId
+                required property string displayName
+                required property string countText
+                required property string sizeText
+                required property bool selected
+                required property bool selectable
+                required property var candidates
+                required property var record
+
+                objectName: "orphanGroup:" + groupId
+                width: ListView.view.width
+
+                DisclosureGroup {
+                    x: 16
+                    width: parent.width - 32
+                    groupId: group.groupId
+                    expansion: groupExpansion
+                    label: Item {
+                        implicitHeight: groupLabel.implicitHeight + 16
+                        RowLayout {
+                            id: groupLabel
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            CheckBox {
+                                objectName: "groupCheckBox:" + group.groupId
+                                Layout.preferredWidth: 22
+                                padding: 0
+                                checkable: false
+                                checked: group.selected
+                                enabled: group.selectable && !root.model.isCleanupRunning
+                                Accessible.name: group.displayName
+                                onClicked: root.model.toggleOrphanGroupSelection(group.record, !group.selected)
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: group.displayName
+                                    font: KorvaneTheme.textStyle("headline")
+                                    color: KorvaneTheme.primary
+                                    maximumLineCount: 1
+                                    elide: Text.ElideMiddle
+                                }
+                                Text {
+                                    objectName: "groupCount"
+                                    text: group.countText
+                                    font: KorvaneTheme.textStyle("caption")
+                                    color: KorvaneTheme.secondary
+                                }
+                            }
+                            Text {
+                                text: group.sizeText
+                                font: KorvaneTheme.textStyle("body")
+                                color: KorvaneTheme.secondary
+                            }
+                        }
+                    }
+                    content: Column {
+                        Repeater {
+                            model: group.candidates
+                            delegate: Column {
+                                required property var modelData
+                                width: parent.width
+                                OrphanCandidateRow {
+                                    width: parent.width
+                                    model: root.model
+                                    candidate: modelData
+                                }
+                                Divider { width: parent.width }
+                            }
+                        }
+                    }
+                }
+                Divider { width: parent.width }
+            }
+        }
+    }
 }

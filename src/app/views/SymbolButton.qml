@@ -9,6 +9,7 @@ AbstractButton {
     required property string symbol
     required property string help
     property int size: 17
+    property color color: KorvaneTheme.primary
 
     implicitWidth: size + 12
     implicitHeight: size + 12
@@ -23,7 +24,7 @@ AbstractButton {
             anchors.centerIn: parent
             symbol: button.symbol
             size: button.size
-            color: button.down ? KorvaneTheme.secondary : KorvaneTheme.primary
+            color: button.down ? KorvaneTheme.secondary : button.color
         }
     }
 }

@@ -1,0 +1,440 @@
+#include "KorvaneTestMain.h"
+#include "ViewHarness.h"
+#include "controller/CandidateRows.h"
+#include "formatting/KorvaneFormatting.h"
+#include "store/HistoryStore.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+// The visible item of that name inside `root`.
+QQuickItem *within(QQuickItem *root, const QString &objectName)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName && child->isVisible())
+            return child;
+        if (QQuickItem *found = within(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QString idOf(const QString &path)
+{
+    return FileCandidate::standardizedPath(QUrl::fromLocalFile(path));
+}
+
+FileCandidate leftover(const QString &path, qint64 size)
+{
+    return FileCandidate(QUrl::fromLocalFile(path), CandidateCategory::preferences, Confidence::review,
+                         Evidence(QStringLiteral("Scanner"), QStringLiteral("No installed app matched this leftover identifier."),
+                                  path),
+                         size, std::nullopt, false, true);
+}
+
+CleanupHistoryItem historyItem(const QString &path, std::optional<QString> trashed, CleanupItemStatus status,
+                               std::optional<QString> error)
+{
+    return CleanupHistoryItem(QUuid::createUuid(), leftover(path, 4096), QUrl::fromLocalFile(path),
+                              trashed ? std::optional(QUrl::fromLocalFile(*trashed)) : std::nullopt, status,
+                              std::move(error));
+}
+
+CleanupSession session(const QString &name, const QDateTime &completedAt, QList<CleanupHistoryItem> items)
+{
+    const AppRecord app(name, QUrl::fromLocalFile(QStringLiteral("/Applications/") + name + QStringLiteral(".app")),
+                        QStringLiteral("com.example.") + name, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, 0, std::nullopt, {}, AppSource::directDownload, false, false, false);
+    return CleanupSession(QUuid::createUuid(), app, completedAt.addSecs(-5), completedAt, std::move(items));
+}
+
+} // namespace
+
+class SheetViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void leftoversWithoutGroups();
+    void leftoversEmpty();
+    void leftoverGroups();
+    void groupSelection();
+    void expansionSurvivesARescan();
+    void blockedLeftoverRow();
+    void orphanCleanupInTheHistory();
+    void inventoryColumns();
+    void historySessions();
+    void emptyHistory();
+
+private:
+    void startWindow();
+    void addOrphans();
+    QQuickItem *waitForItem(const QString &objectName);
+    void openLeftovers();
+
+    std::unique_ptr<ControllerHarness> m_controller;
+    std::unique_ptr<ViewHarness> m_views;
+};
+
+void SheetViewsTest::init()
+{
+    m_controller = std::make_unique<ControllerHarness>();
+}
+
+void SheetViewsTest::cleanup()
+{
+    m_views.reset();
+    m_controller.reset();
+}
+
+void SheetViewsTest::startWindow()
+{
+    m_controller->model->startUp();
+    m_views = std::make_unique<ViewHarness>(*m_controller);
+    QVERIFY(m_views->window());
+    QTRY_VERIFY(!m_controller->model->isInventoryLoading());
+}
+
+// GoneAlpha: two leftovers; GoneBeta: one.
+void SheetViewsTest::addOrphans()
+{
+    const TreeBuilder &library = m_controller->fixture.userLibrary();
+    library.file("Preferences/GoneAlpha.plist", "a");
+    library.file("Caches/GoneAlpha/cache", QByteArray(5000, 'a'));
+    library.file("Preferences/GoneBeta.plist", "b");
+}
+
+QQuickItem *SheetViewsTest::waitForItem(const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    for (int attempt = 0; attempt < 200 && !(found = m_views->item(objectName)); ++attempt)
+        QTest::qWait(50);
+    if (!found)
+        qWarning("no visible item %s", qPrintable(objectName));
+    return found;
+}
+
+void SheetViewsTest::openLeftovers()
+{
+    m_views->command("leftoversCommand");
+    QTRY_VERIFY(m_views->item("leftoversView"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+}
+
+void SheetViewsTest::leftoversWithoutGroups()
+{
+    // A slow first scan: the tab opens in its scanning state.
+    LibraryFixture::folderWithFiles(m_controller->fixture.userLibrary(), "Caches/GoneSlow", 10, 100);
+    m_controller->files->walkEntryDelayMicroseconds = 300000;
+    startWindow();
+    m_views->command("leftoversCommand");
+    QVERIFY(waitForItem("orphanScanningState"));
+    QQuickItem *scan = m_views->item("scanOrphansButton");
+    QCOMPARE(textOf(scan), QStringLiteral("Scanning..."));
+    QVERIFY(!scan->isEnabled());
+    QCOMPARE(textOf(m_views->item("orphanScanSummary")), QStringLiteral("Scanning leftovers..."));
+    QVERIFY(!m_views->item("leftoversFooter"));
+    m_views->saveScreens("leftovers-scanning");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QVERIFY(waitForItem("orphanGroup:GoneSlow"));
+    QVERIFY(m_views->item("leftoversFooter"));
+}
+
+void SheetViewsTest::leftoversEmpty()
+{
+    startWindow();
+    openLeftovers();
+    QQuickItem *empty = waitForItem("orphanEmptyState");
+    QVERIFY(empty);
+    QCOMPARE(textOf(within(empty, "emptyStateTitle")), QStringLiteral("No orphan scan results"));
+    QCOMPARE(textOf(m_views->item("orphanScanSummary")), m_controller->model->orphanScanSummaryText());
+    QQuickItem *scan = m_views->item("scanOrphansButton");
+    QCOMPARE(textOf(scan), QStringLiteral("Scan"));
+    QVERIFY(scan->isEnabled());
+    for (const char *name : {"leftoversFooter", "selectAllOrphansButton", "selectNoOrphansButton",
+                             "revealOrphanButton", "moveOrphansButton"})
+        QVERIFY2(!m_views->item(name), name);
+    m_views->saveScreens("leftovers-empty");
+}
+
+void SheetViewsTest::leftoverGroups()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    QQuickItem *alpha = waitForItem("orphanGroup:GoneAlpha");
+    QQuickItem *beta = waitForItem("orphanGroup:GoneBeta");
+    QCOMPARE(textOf(within(alpha, "groupCount")), QStringLiteral("2 review items"));
+    QCOMPARE(textOf(within(beta, "groupCount")), QStringLiteral("1 review item"));
+
+    // Collapsed groups have no rows; an expanded one has a row per leftover.
+    const QString prefs = idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"));
+    QVERIFY(!m_views->item("orphanRow:" + prefs));
+    m_views->click(m_views->item("disclosure:GoneAlpha"));
+    QQuickItem *row = waitForItem("orphanRow:" + prefs);
+    QVERIFY(row);
+    QCOMPARE(textOf(within(row, "orphanFileName")), QStringLiteral("GoneAlpha.plist"));
+    // The home folder (the test's $HOME, above the fixture) reads as "~".
+    QVERIFY(prefs.startsWith(QDir::homePath() + "/"));
+    QCOMPARE(textOf(within(row, "orphanPath")), "~" + prefs.mid(QDir::homePath().size()));
+    QCOMPARE(textOf(within(row, "orphanReviewBadge")), QStringLiteral("Review"));
+    QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneBeta.plist"))));
+
+    // With nothing selected: "Reveal" reveals the first leftover of the first group; the
+    // buttons that need a selection are disabled, and Return does nothing.
+    QVERIFY(m_views->item("selectAllOrphansButton")->isEnabled());
+    QVERIFY(!m_views->item("selectNoOrphansButton")->isEnabled());
+    QQuickItem *move = m_views->item("moveOrphansButton");
+    QVERIFY(!move->isEnabled());
+    m_views->key(Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!m_controller->model->isCleanupRunning());
+    QVERIFY(m_controller->model->advancedDestination());
+    QQuickItem *reveal = m_views->item("revealOrphanButton");
+    QVERIFY(reveal->isEnabled());
+    m_views->click(reveal);
+    QCOMPARE(m_controller->revealer->revealed,
+             QList<QList<QUrl>>{{m_controller->model->orphanGroups().first().candidates().first().url()}});
+
+    // The row's own reveal button shows its leftover and leaves the selection alone.
+    m_views->click(within(row, "orphanRevealButton"));
+    QCOMPARE(m_controller->revealer->revealed.last(), QList<QUrl>{QUrl::fromLocalFile(prefs)});
+    QVERIFY(m_controller->model->selectedOrphanCandidateIDs().isEmpty());
+    m_views->saveScreens("leftovers");
+}
+
+void SheetViewsTest::groupSelection()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    QQuickItem *groupBox = waitForItem("groupCheckBox:GoneAlpha");
+    m_views->click(m_views->item("disclosure:GoneAlpha"));
+    const QString prefs = idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"));
+    const QString caches = idOf(m_controller->fixture.userLibraryPath("Caches/GoneAlpha"));
+    QQuickItem *prefsRow = waitForItem("orphanRow:" + prefs);
+    QVERIFY(prefsRow);
+
+    // Ticking the group ticks its rows; unticking one row unticks the group only.
+    m_views->click(groupBox);
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs(), (QSet<QString>{prefs, caches}));
+    QTRY_VERIFY(groupBox->property("checked").toBool());
+    prefsRow = waitForItem("orphanRow:" + prefs);
+    QTRY_VERIFY(within(waitForItem("orphanRow:" + caches), "orphanCheckBox")->property("checked").toBool());
+    m_views->click(within(prefsRow, "orphanCheckBox"));
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs(), QSet<QString>{caches});
+    QTRY_VERIFY(!groupBox->property("checked").toBool());
+    QVERIFY(within(waitForItem("orphanRow:" + caches), "orphanCheckBox")->property("checked").toBool());
+    QVERIFY(!within(waitForItem("orphanRow:" + prefs), "orphanCheckBox")->property("checked").toBool());
+    QCOMPARE(textOf(m_views->item("orphanSelectionSummary")), m_controller->model->orphanSelectionSummary());
+    m_views->saveScreens("leftovers-selection");
+
+    // "All" then disables itself; "None" clears the selection and disables the move.
+    QQuickItem *all = m_views->item("selectAllOrphansButton");
+    m_views->click(all);
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs().size(), 3);
+    QTRY_VERIFY(!all->isEnabled());
+    QQuickItem *none = m_views->item("selectNoOrphansButton");
+    QVERIFY(none->isEnabled());
+    QVERIFY(m_views->item("moveOrphansButton")->isEnabled());
+    m_views->click(none);
+    QVERIFY(m_controller->model->selectedOrphanCandidateIDs().isEmpty());
+    QTRY_VERIFY(!m_views->item("moveOrphansButton")->isEnabled());
+    QVERIFY(all->isEnabled());
+}
+
+void SheetViewsTest::expansionSurvivesARescan()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    m_views->click(waitForItem("disclosure:GoneBeta"));
+    const QString beta = idOf(m_controller->fixture.userLibraryPath("Preferences/GoneBeta.plist"));
+    QVERIFY(waitForItem("orphanRow:" + beta));
+    m_views->click(m_views->item("groupCheckBox:GoneBeta"));
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs().size(), 1);
+
+    // The rescan keeps the list while it runs and unticks every box; the group found again
+    // is still expanded, the others still collapsed.
+    m_controller->files->walkEntryDelayMicroseconds = 300000;
+    m_views->click(m_views->item("scanOrphansButton"));
+    QQuickItem *scan = m_views->item("scanOrphansButton");
+    QTRY_COMPARE(textOf(scan), QStringLiteral("Scanning..."));
+    QVERIFY(m_views->item("orphanGroupList"));
+    QTRY_VERIFY(!m_views->item("groupCheckBox:GoneBeta")->property("checked").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_COMPARE(textOf(scan), QStringLiteral("Scan"));
+    QVERIFY(m_views->item("orphanRow:" + beta));
+    QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"))));
+}
+
+void SheetViewsTest::blockedLeftoverRow()
+{
+    // The scanner blocks only system paths, which no fixture holds: the row is made over a
+    // blocked leftover directly.
+    startWindow();
+    FileCandidate blocked(QUrl::fromLocalFile(QStringLiteral("/System/Library/Caches/com.gone.cache")),
+                          CandidateCategory::caches, Confidence::review,
+                          Evidence(QStringLiteral("Scanner"), QStringLiteral("Protected."), QStringLiteral("com.gone")),
+                          0, std::nullopt, true, true);
+    QQmlComponent component(qmlEngine(m_views->window()));
+    component.setData("import QtQuick\nimport Korvane.Views\nOrphanCandidateRow { width: 600 }", QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(m_controller->model.get())},
+         {QStringLiteral("candidate"), CandidateRows::fields(blocked, false, QDir::homePath())}}));
+    auto *row = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY2(row, qPrintable(component.errorString()));
+    row->setParentItem(m_views->window()->contentItem());
+
+    QQuickItem *box = within(row, "orphanCheckBox");
+    QVERIFY(!box->isEnabled());
+    QVERIFY(!box->property("checked").toBool());
+    QCOMPARE(textOf(within(row, "orphanReviewBadge")), QStringLiteral("Review"));
+    const QColor tint = row->property("color").value<QColor>();
+    QVERIFY(qAbs(tint.alphaF() - 0.42) < 0.01);
+    ViewHarness::usePalette(true);
+    QTRY_VERIFY(qAbs(row->property("color").value<QColor>().alphaF() - 0.34) < 0.01);
+    ViewHarness::usePalette(false);
+    m_views->click(box);
+    QVERIFY(m_controller->model->selectedOrphanCandidateIDs().isEmpty());
+}
+
+void SheetViewsTest::orphanCleanupInTheHistory()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    m_views->click(waitForItem("groupCheckBox:GoneBeta"));
+    const QString beta = m_controller->fixture.userLibraryPath("Preferences/GoneBeta.plist");
+    const QString alpha = m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist");
+
+    // Return is the tab's default action: the sheet closes and the cleanup runs.
+    m_views->key(Qt::Key_Return);
+    QTRY_VERIFY(!m_controller->model->advancedDestination());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
+    QVERIFY(!QFileInfo::exists(beta));
+    QVERIFY(QFileInfo::exists(alpha));
+    QVERIFY(QFileInfo::exists(QDir::homePath() + "/.Trash/GoneBeta.plist"));
+
+    m_views->command("historyCommand");
+    const QString id = m_controller->model->history().first().idText();
+    QQuickItem *session = waitForItem("historySession:" + id);
+    QVERIFY(session);
+    QCOMPARE(textOf(within(session, "sessionName")), QStringLiteral("Orphan Leftovers"));
+    QCOMPARE(textOf(within(session, "sessionSize")), KorvaneFormatting::bytes(m_controller->model->history().first().totalMovedBytes()));
+
+    // Reopening the tab shows the leftovers that remain, without a rescan.
+    m_views->command("leftoversCommand");
+    QVERIFY(waitForItem("orphanGroup:GoneAlpha"));
+    QVERIFY(!m_views->item("orphanGroup:GoneBeta"));
+    QVERIFY(!m_controller->model->isOrphanScanRunning());
+}
+
+void SheetViewsTest::inventoryColumns()
+{
+    m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    m_controller->addApp("Quillor", std::nullopt);
+    // Slow walks hold the sizes back, so the rows show the listing's size first.
+    m_controller->files->walkEntryDelayMicroseconds = 100000;
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::inventory);
+    QVERIFY(waitForItem("inventoryHeader"));
+    QQuickItem *zen = waitForItem("inventoryRow:com.zen.zenthrop");
+    const QString quillorPath = m_controller->fixture.applicationsPath("Quillor.app");
+    QQuickItem *quill = waitForItem("inventoryRow:" + quillorPath);
+    QVERIFY(zen && quill);
+    QCOMPARE(textOf(within(zen, "inventoryName")), QStringLiteral("Zenthrop"));
+    QCOMPARE(textOf(within(zen, "inventoryDetail")), QStringLiteral("com.zen.zenthrop"));
+    QCOMPARE(textOf(within(quill, "inventoryDetail")), quillorPath);
+    QCOMPARE(textOf(within(zen, "inventorySource")), QStringLiteral("Direct Download"));
+    QCOMPARE(textOf(within(zen, "inventoryArchitecture")), QStringLiteral("Unknown"));
+    QCOMPARE(textOf(within(zen, "inventorySize")), QStringLiteral("Zero KB"));
+    QCOMPARE(textOf(within(zen, "inventoryModified")),
+             KorvaneFormatting::shortDate(m_controller->model->apps().first().lastModified()));
+
+    // The columns stand under their titles.
+    for (const char *column : {"Source", "Architecture", "Size", "Modified"}) {
+        QQuickItem *title = m_views->item(QStringLiteral("title:") + column);
+        QQuickItem *cell = within(zen, QStringLiteral("inventory") + column);
+        QVERIFY2(title && cell, column);
+        QCOMPARE(title->mapToScene({0, 0}).x(), cell->mapToScene({0, 0}).x());
+        QCOMPARE(title->width(), cell->width());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(textOf(within(zen, "inventorySize")) != QStringLiteral("Zero KB"), 20000);
+    QCOMPARE(m_views->item("inventoryRow:com.zen.zenthrop"), zen); // the row was updated, not rebuilt
+    m_views->saveScreens("inventory");
+}
+
+void SheetViewsTest::historySessions()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const CleanupHistoryItem failed = historyItem("/Users/x/Library/Caches/a", std::nullopt, CleanupItemStatus::failed,
+                                                  QStringLiteral("“a” couldn’t be moved. Operation not permitted."));
+    const CleanupHistoryItem emptied = historyItem("/Users/x/Library/Containers/b", std::nullopt,
+                                                   CleanupItemStatus::emptiedToTrash, std::nullopt);
+    const CleanupHistoryItem emptiedToTrash = historyItem("/Users/x/Library/Containers/c", QStringLiteral("/Users/x/.Trash/c"),
+                                                          CleanupItemStatus::emptiedToTrash, std::nullopt);
+    const CleanupHistoryItem missing = historyItem("/Users/x/Library/Logs/d", std::nullopt,
+                                                   CleanupItemStatus::skippedMissing, std::nullopt);
+    const CleanupHistoryItem moved = historyItem("/Applications/Newer.app", QStringLiteral("/Users/x/.Trash/Newer.app"),
+                                                 CleanupItemStatus::movedToTrash, std::nullopt);
+    const CleanupSession newer = session("Newer", now, {moved});
+    const CleanupSession older = session("Older", now.addDays(-1), {failed, emptied, emptiedToTrash, missing});
+    HistoryStore(m_controller->historyFiles).save({newer, older});
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::history);
+
+    // Newest first; every session starts collapsed.
+    QQuickItem *first = waitForItem("historySession:" + newer.idText());
+    QQuickItem *second = waitForItem("historySession:" + older.idText());
+    QVERIFY(first && second);
+    QVERIFY(first->mapToScene({0, 0}).y() < second->mapToScene({0, 0}).y());
+    QCOMPARE(textOf(within(second, "sessionName")), QStringLiteral("Older"));
+    QCOMPARE(textOf(within(second, "sessionDate")), KorvaneFormatting::shortDate(older.completedAt()));
+    QCOMPARE(textOf(within(second, "sessionSize")), KorvaneFormatting::bytes(older.totalMovedBytes()));
+    QVERIFY(!m_views->item("historyItem:" + failed.idText()));
+
+    m_views->click(m_views->item("disclosure:" + older.idText()));
+    const auto line = [&](const CleanupHistoryItem &item, const char *name) {
+        return textOf(within(waitForItem("historyItem:" + item.idText()), name));
+    };
+    QCOMPARE(line(failed, "historyItemPath"), QStringLiteral("/Users/x/Library/Caches/a"));
+    QCOMPARE(line(failed, "historyItemMessage"), *failed.errorMessage());
+    QCOMPARE(line(failed, "historyItemStatus"), QStringLiteral("failed"));
+    QCOMPARE(line(emptied, "historyItemMessage"),
+             QStringLiteral("Container contents moved to Trash; macOS keeps the empty container folder."));
+    QCOMPARE(line(emptiedToTrash, "historyItemMessage"), QStringLiteral("Trash: /Users/x/.Trash/c"));
+    QCOMPARE(line(missing, "historyItemMessage"), QStringLiteral("<none>")); // no message line
+    QCOMPARE(line(missing, "historyItemStatus"), QStringLiteral("skippedMissing"));
+    QCOMPARE(within(waitForItem("historyItem:" + failed.idText()), "historyItemSymbol")->property("symbol").toString(),
+             QStringLiteral("xmark.octagon"));
+    QVERIFY(!m_views->item("historyItem:" + moved.idText()));
+    m_views->saveScreens("history");
+}
+
+void SheetViewsTest::emptyHistory()
+{
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::history);
+    QQuickItem *empty = waitForItem("historyEmptyState");
+    QVERIFY(empty);
+    QCOMPARE(textOf(within(empty, "emptyStateTitle")), QStringLiteral("No cleanup history"));
+    m_views->saveScreens("history-empty");
+}
+
+KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, SheetViewsTest)
+#include "tst_sheetviews.moc"

@@ -430,6 +430,8 @@ void ResultsViewsTest::issueSummary()
     QQuickItem *failed = waitForItem("issueRow:" + refused->idText());
     QVERIFY(failed);
     QCOMPARE(textOf(below(failed, "issueMessage")), QStringLiteral("Item could not be moved to Trash."));
+    QCOMPARE(below(failed, "issueStatusSymbol")->property("symbol").toString(), QStringLiteral("xmark.octagon"));
+    QCOMPARE(failed->property("helpText").toString(), refused->errorMessage()->trimmed());
     QVERIFY(m_leftovers.support.startsWith(QDir::homePath() + "/"));
     QCOMPARE(textOf(below(failed, "issuePath")), "~" + m_leftovers.support.mid(QDir::homePath().size()));
     QCOMPARE(textOf(m_views->item("issuesExplanation")),

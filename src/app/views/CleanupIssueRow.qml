@@ -13,10 +13,8 @@ Rectangle {
     required property string primaryMessage
     required property string helpText
 
-    readonly property string statusSymbol: status === "skippedBlocked" ? "lock.fill"
-                                         : status === "skippedMissing" ? "questionmark.circle" : "xmark.octagon"
-    readonly property color statusColor: status === "skippedBlocked" ? KorvaneTheme.red
-                                       : status === "skippedMissing" ? KorvaneTheme.secondary : KorvaneTheme.orange
+    readonly property bool isBlocked: status === "skippedBlocked"
+    readonly property bool isMissing: status === "skippedMissing"
 
     objectName: "issueRow:" + itemId
     implicitHeight: layout.implicitHeight + 20
@@ -42,8 +40,8 @@ Rectangle {
                 id: statusImage
                 objectName: "issueStatusSymbol"
                 anchors.horizontalCenter: parent.horizontalCenter
-                symbol: root.statusSymbol
-                color: root.statusColor
+                symbol: root.isBlocked ? "lock.fill" : root.isMissing ? "questionmark.circle" : "xmark.octagon"
+                color: root.isBlocked ? KorvaneTheme.red : root.isMissing ? KorvaneTheme.secondary : KorvaneTheme.orange
             }
         }
         ColumnLayout {

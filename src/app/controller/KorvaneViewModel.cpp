@@ -159,6 +159,7 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_orphanGroupsModel(new OrphanGroupListModel(homePath(), this))
     , m_appsModel(new AppListModel(this))
     , m_historyModel(new CleanupSessionListModel(this))
+    , m_cleanupIssuesModel(new CleanupIssueListModel(homePath(), this))
 {
 }
 
@@ -254,7 +255,8 @@ void KorvaneViewModel::setSelectedOrphanCandidateIDs(const QSet<QString> &ids)
 
 void KorvaneViewModel::setLastCleanupSession(const std::optional<CleanupSession> &session)
 {
-    assign(m_lastCleanupSession, session, &KorvaneViewModel::lastCleanupSessionChanged);
+    if (assign(m_lastCleanupSession, session, &KorvaneViewModel::lastCleanupSessionChanged))
+        m_cleanupIssuesModel->setSession(session);
 }
 
 void KorvaneViewModel::setSettings(const KorvaneSettings &settings)
@@ -294,7 +296,8 @@ void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
 
 void KorvaneViewModel::setFullDiskAccessStatus(FullDiskAccessStatus status)
 {
-    assign(m_fullDiskAccessStatus, status, &KorvaneViewModel::fullDiskAccessStatusChanged);
+    if (assign(m_fullDiskAccessStatus, status, &KorvaneViewModel::fullDiskAccessStatusChanged))
+        m_cleanupIssuesModel->setFullDiskAccessStatus(status);
 }
 
 void KorvaneViewModel::setIsCleanupRunning(bool running)

@@ -6,6 +6,7 @@
 #include "controller/CancellationToken.h"
 #include "controller/CandidateListModel.h"
 #include "controller/CleanupSessionListModel.h"
+#include "controller/CleanupIssueListModel.h"
 #include "controller/KorvaneMode.h"
 #include "controller/OrphanGroupListModel.h"
 #include "model/CleanupSession.h"
@@ -104,6 +105,7 @@ class KorvaneViewModel : public QObject {
     Q_PROPERTY(OrphanGroupListModel *orphanGroupsModel READ orphanGroupsModel CONSTANT)
     Q_PROPERTY(AppListModel *appsModel READ appsModel CONSTANT)
     Q_PROPERTY(CleanupSessionListModel *historyModel READ historyModel CONSTANT)
+    Q_PROPERTY(CleanupIssueListModel *cleanupIssuesModel READ cleanupIssuesModel CONSTANT)
 
 public:
     // Builds the controller over its collaborators; nothing is read or started yet.
@@ -194,6 +196,7 @@ public:
     OrphanGroupListModel *orphanGroupsModel() const { return m_orphanGroupsModel; }
     AppListModel *appsModel() const { return m_appsModel; }
     CleanupSessionListModel *historyModel() const { return m_historyModel; }
+    CleanupIssueListModel *cleanupIssuesModel() const { return m_cleanupIssuesModel; }
 
     // Lists the installed applications again, then fills in their sizes one by one.
     Q_INVOKABLE void startInventoryLoad();
@@ -360,6 +363,7 @@ private:
     OrphanGroupListModel *const m_orphanGroupsModel;
     AppListModel *const m_appsModel;
     CleanupSessionListModel *const m_historyModel;
+    CleanupIssueListModel *const m_cleanupIssuesModel;
 
     // Run state.
     std::optional<BackgroundTask> m_inventoryTask;

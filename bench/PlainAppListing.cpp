@@ -41,7 +41,7 @@ void readInfo(const std::string &bundle, std::vector<char> &buffer)
     }
     ::close(fd);
     plist_t root = nullptr;
-    plist_from_memory(buffer.data(), uint32_t(size), &root, nullptr);
+    plist_from_memory(buffer.data(), uint32_t(size), &root);
     if (!root)
         return;
     volatile size_t taken = 0; // keeps the reads from being optimised away

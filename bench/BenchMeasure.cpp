@@ -1,10 +1,13 @@
 #include "BenchMeasure.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 double median(std::vector<double> values)
 {
@@ -31,4 +34,44 @@ qint64 countSystemCalls(const QString &strace, const QStringList &arguments, con
             return words.at(3).toLongLong();
     }
     return -1;
+}
+
+double processMs(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    QProcess run;
+    QElapsedTimer timer;
+    timer.start();
+    run.start(program, arguments);
+    if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), run.readAllStandardError().constData());
+        std::exit(1);
+    }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (output)
+        *output = run.readAllStandardOutput();
+    return elapsed;
+}
+
+QString loadAverage()
+{
+    double loads[3] = {};
+    if (::getloadavg(loads, 3) != 3)
+        return QStringLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3").arg(loads[0], 0, 'f', 2).arg(loads[1], 0, 'f', 2).arg(loads[2], 0, 'f', 2);
+}
+
+PairedTimes timeInterleaved(int pairs, const std::function<double()> &first,
+                            const std::function<double()> &second)
+{
+    PairedTimes times;
+    for (int i = 0; i < pairs; ++i) {
+        if (i % 2) {
+            times.second.push_back(second());
+            times.first.push_back(first());
+        } else {
+            times.first.push_back(first());
+            times.second.push_back(second());
+        }
+    }
+    return times;
 }

@@ -1,9 +1,11 @@
 // Times FileSystemInspector::allocatedSize (the full walk) against `du -s -B1` on the same
-// generated trees, warm cache, in one run, and counts the system calls per regular file
-// with `strace -c -f` when strace is installed.
+// generated trees, warm cache: both as whole processes (this program's "walk" mode against
+// du), interleaved, and counts the system calls per regular file with `strace -c -f` when
+// strace is installed.
 //
 // Usage: bench_folder_size            generate the trees in a temporary folder and measure
-//        bench_folder_size walk PATH  one walk of PATH, printing its size (what strace counts)
+//        bench_folder_size walk PATH  one walk of PATH, printing its size (what is timed and
+//                                     what strace counts)
 
 #include "BenchMeasure.h"
 #include "BenchTrees.h"
@@ -12,18 +14,15 @@
 #include "scanning/FileSystemInspector.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr int rounds = 15;
+constexpr int pairs = 21;
 
 struct Timing {
     double medianMs = 0;
@@ -36,35 +35,35 @@ qint64 walkOnce(const QString &path)
     return inspector.allocatedSize(QUrl::fromLocalFile(path));
 }
 
-qint64 duOnce(const QString &path)
+// The first number of a process's output: the bytes it measured.
+qint64 bytesOf(const QByteArray &output)
 {
-    QProcess du;
-    du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), path});
-    if (!du.waitForFinished(-1) || du.exitCode() != 0) {
-        std::fprintf(stderr, "du failed on %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    return du.readAllStandardOutput().split('\t').value(0).toLongLong();
+    return output.split('\t').value(0).trimmed().toLongLong();
 }
 
-// Alternates the two so that both see the same load on the machine.
 std::pair<Timing, Timing> timeBoth(const QString &path)
 {
-    walkOnce(path); // warm the cache
-    duOnce(path);
-    std::vector<double> walks, dus;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList walkArguments{QStringLiteral("walk"), path};
+    const QStringList duArguments{QStringLiteral("-s"), QStringLiteral("-B1"), path};
+    processMs(self, walkArguments); // warm the cache
+    processMs(QStringLiteral("du"), duArguments);
     Timing walk, du;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        walk.bytes = walkOnce(path);
-        walks.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        du.bytes = duOnce(path);
-        dus.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    walk.medianMs = median(walks);
-    du.medianMs = median(dus);
+    QByteArray output;
+    const PairedTimes times = timeInterleaved(
+        pairs,
+        [&] {
+            const double ms = processMs(self, walkArguments, &output);
+            walk.bytes = bytesOf(output);
+            return ms;
+        },
+        [&] {
+            const double ms = processMs(QStringLiteral("du"), duArguments, &output);
+            du.bytes = bytesOf(output);
+            return ms;
+        });
+    walk.medianMs = median(times.first);
+    du.medianMs = median(times.second);
     return {walk, du};
 }
 
@@ -73,12 +72,14 @@ void report(const char *title, const QString &path, const TreeCounts &counts, co
 {
     std::printf("%s: %lld regular files in %lld folders (plus hidden entries and links)\n", title,
                 qlonglong(counts.regularFiles), qlonglong(counts.folders));
+    std::printf("  before: %s\n", qPrintable(loadAverage()));
     const auto [walk, du] = timeBoth(path);
-    std::printf("  walk (allocatedSize, full)  median %8.1f ms of %d  %lld bytes\n", walk.medianMs, rounds,
-                qlonglong(walk.bytes));
-    std::printf("  du -s -B1                   median %8.1f ms of %d  %lld bytes\n", du.medianMs, rounds,
-                qlonglong(du.bytes));
-    std::printf("  walk / du                   %.2f\n", walk.medianMs / du.medianMs);
+    std::printf("  after:  %s\n", qPrintable(loadAverage()));
+    std::printf("  walk process (allocatedSize, full)  median %8.1f ms of %d  %lld bytes\n", walk.medianMs,
+                pairs, qlonglong(walk.bytes));
+    std::printf("  du -s -B1 process                   median %8.1f ms of %d  %lld bytes\n", du.medianMs,
+                pairs, qlonglong(du.bytes));
+    std::printf("  walk / du (whole processes, interleaved)  %.2f\n", walk.medianMs / du.medianMs);
     if (strace.isEmpty()) {
         std::printf("  system calls: strace is not installed\n");
         return;

@@ -1,6 +1,8 @@
-// Times AppInventory::installedApps over generated application folders, warm cache: 800
-// bundles at several depths below three roots, with XML and binary Info.plist files,
-// helpers nested inside bundles, App Store receipts, uninstallers and duplicate links.
+// Times AppInventory::installedApps over generated application folders, warm cache, against
+// a plain libplist listing of the same roots in the same process, interleaved. Two sets:
+// 800 bundles at several depths below three roots, with XML and binary Info.plist files,
+// helpers nested inside bundles, App Store receipts, uninstallers and duplicate links; and
+// 400 bundles with 533 entries each in Contents/Resources.
 //
 // Also counts the system calls per bundle of one listing with `strace -c -f` when strace is
 // installed.
@@ -9,11 +11,11 @@
 //        bench_inventory list BASE  one listing of BASE's three roots (what strace counts)
 
 #include "BenchMeasure.h"
+#include "PlainAppListing.h"
 
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 #include "scanning/AppInventory.h"
-
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -31,8 +34,15 @@
 
 namespace {
 
-constexpr int rounds = 21;
-constexpr int bundleCount = 800;
+constexpr int pairs = 21;
+
+// One generated set of bundles.
+struct BundleSet {
+    const char *title;
+    const char *folder;
+    int bundles;
+    int resourceEntries; // in each bundle's Contents/Resources
+};
 
 // Ends the run through main, so the temporary folder is removed.
 [[noreturn]] void fail(const QString &what)
@@ -48,9 +58,22 @@ void writeFile(const QString &path, const QByteArray &content)
         fail(QStringLiteral("cannot write ") + path);
 }
 
+// Empty files that fill a bundle's Resources up to `entries` entries.
+void writeExtraResources(const QString &resources, int entries)
+{
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray path = QFile::encodeName(resources + QStringLiteral("/extra%1.nib").arg(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            fail(QStringLiteral("cannot write ") + QFile::decodeName(path));
+        ::close(fd);
+    }
+}
+
 // A bundle of a usual shape: Info.plist of a real application's size, an executable,
-// resources with localisations, and for some a helper bundle or a receipt.
-void writeBundle(const QString &path, int index)
+// resources with localisations, and for some a helper bundle or a receipt; Resources hold
+// `resourceEntries` entries when that is more than the usual ones.
+void writeBundle(const QString &path, int index, int resourceEntries)
 {
     const QString name = QStringLiteral("App %1").arg(index);
     const QVariantMap info{
@@ -86,6 +109,9 @@ void writeBundle(const QString &path, int index)
         writeFile(path + QStringLiteral("/Contents/_MASReceipt/receipt"), "receipt");
     if (index % 25 == 0)
         writeFile(path + QStringLiteral("/Contents/Resources/Uninstall.app/Contents/Info.plist"), xml);
+    const QString resources = path + QStringLiteral("/Contents/Resources");
+    const auto present = QDir(resources).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size();
+    writeExtraResources(resources, resourceEntries - int(present));
 }
 
 // The folder of the index-th bundle: top level, Utilities, or vendor folders one to four deep.
@@ -118,13 +144,13 @@ QList<QUrl> rootURLs(const QString &base)
     return urls;
 }
 
-void generate(const QString &base)
+void generate(const QString &base, const BundleSet &set)
 {
     const QStringList roots = rootsBelow(base);
-    for (int index = 0; index < bundleCount; ++index) {
+    for (int index = 0; index < set.bundles; ++index) {
         // Half in the first root, a third in the second, the rest in the third.
         const QString &root = index % 6 < 3 ? roots[0] : index % 6 < 5 ? roots[1] : roots[2];
-        writeBundle(folderFor(root, index) + QStringLiteral("/App %1.app").arg(index), index);
+        writeBundle(folderFor(root, index) + QStringLiteral("/App %1.app").arg(index), index, set.resourceEntries);
     }
     // Hidden entries and links that lead to bundles already listed.
     writeFile(roots[0] + QStringLiteral("/.hidden/Secret.app/Contents/Info.plist"), "x");
@@ -137,29 +163,46 @@ void generate(const QString &base)
     }
 }
 
-void measure(const QTemporaryDir &dir)
+void measure(const QTemporaryDir &dir, const BundleSet &set)
 {
-    const QString base = dir.filePath(QStringLiteral("bundles"));
-    generate(base);
+    const QString base = dir.filePath(QLatin1String(set.folder));
+    generate(base, set);
     const AppInventory inventory(FileManager::defaultManager(), rootURLs(base));
+    const QStringList roots = rootsBelow(base);
 
     const qsizetype listed = inventory.installedApps().size(); // warms the cache
-    if (listed != bundleCount)
-        fail(QStringLiteral("listed %1 bundles, expected %2").arg(listed).arg(bundleCount));
-    std::vector<double> times;
+    if (listed != set.bundles)
+        fail(QStringLiteral("listed %1 bundles, expected %2").arg(listed).arg(set.bundles));
+    const int plainRead = plainAppListing(roots);
     QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
+    const auto timed = [&timer](const auto &work) {
         timer.start();
-        const QList<AppRecord> apps = inventory.installedApps();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (apps.size() != bundleCount)
-            fail(QStringLiteral("the listing changed"));
-    }
-    const double medianMs = median(times);
-    std::printf("installedApps: %d bundles, median %.1f ms of %d (min %.1f, max %.1f)\n", bundleCount,
-                medianMs, rounds, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
-    std::printf("  per bundle %.1f us\n", medianMs * 1000.0 / bundleCount);
+        work();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    const QString loadBefore = loadAverage();
+    const PairedTimes times = timeInterleaved(
+        pairs,
+        [&] {
+            return timed([&] {
+                if (inventory.installedApps().size() != set.bundles)
+                    fail(QStringLiteral("the listing changed"));
+            });
+        },
+        [&] { return timed([&] { plainAppListing(roots); }); });
+    const QString loadAfter = loadAverage();
+    const double medianMs = median(times.first);
+    const double plainMs = median(times.second);
+    std::printf("%s: %d bundles, %d entries in each Resources folder\n", set.title, set.bundles,
+                set.resourceEntries);
+    std::printf("  before: %s\n  after:  %s\n", qPrintable(loadBefore), qPrintable(loadAfter));
+    std::printf("  installedApps  median %8.1f ms of %d (min %.1f, max %.1f), per bundle %.1f us\n", medianMs,
+                pairs, *std::min_element(times.first.begin(), times.first.end()),
+                *std::max_element(times.first.begin(), times.first.end()), medianMs * 1000.0 / set.bundles);
+    std::printf("  plain libplist listing  median %8.1f ms of %d, per bundle %.1f us (%d bundles read, "
+                "links included)\n",
+                plainMs, pairs, plainMs * 1000.0 / plainRead, plainRead);
+    std::printf("  installedApps / plain listing (same process, interleaved)  %.2f\n", medianMs / plainMs);
 
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty()) {
@@ -175,7 +218,7 @@ void measure(const QTemporaryDir &dir)
     }
     std::printf("  system calls per bundle %.1f  (%lld calls, less %lld of a listing of missing "
                 "roots)\n",
-                double(calls - startup) / bundleCount, qlonglong(calls), qlonglong(startup));
+                double(calls - startup) / set.bundles, qlonglong(calls), qlonglong(startup));
 }
 
 } // namespace
@@ -196,10 +239,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    std::printf("generating %d application bundles in %s ...\n", bundleCount, qPrintable(dir.path()));
+    std::printf("generating application bundles in %s ...\n", qPrintable(dir.path()));
     std::fflush(stdout);
     try {
-        measure(dir);
+        measure(dir, {"usual bundles", "bundles", 800, 0});
+        measure(dir, {"bundles with large Resources", "large", 400, 533});
     } catch (const std::runtime_error &error) {
         std::fprintf(stderr, "bench_inventory: %s\n", error.what());
         return 1;

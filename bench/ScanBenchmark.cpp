@@ -1,6 +1,10 @@
 // Times AppScanner::scan of one application with about 30 leftovers (one of them a
 // 40,000-file support folder) in the generated 150,000-file Library tree, against
-// `du -s -B1` over the same leftover items, warm cache, in one run.
+// `du -s -B1` over the same leftover items, warm cache: both as whole processes (this
+// program's "scan" mode against du), interleaved.
+//
+// Usage: bench_scan            generate the tree in a temporary folder and measure
+//        bench_scan scan BASE  one scan of the tree generated in BASE, printing its candidates
 
 #include "BenchMeasure.h"
 #include "BenchTrees.h"
@@ -10,19 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
-constexpr int rounds = 15;
+constexpr int pairs = 21;
 
 const QString identifier = QStringLiteral("com.bench.target");
 const QString appName = QStringLiteral("Target Bench");
@@ -121,15 +121,11 @@ int writeLeftovers(const QString &library, const QString &computerLibrary, const
     return int(files.size()) + 5 + int(folders.size());
 }
 
-qint64 duOnce(const QStringList &paths)
+// The sum of the sizes a du output lists.
+qint64 duTotal(const QByteArray &output)
 {
-    QProcess du;
-    du.start(QStringLiteral("du"),
-             QStringList{QStringLiteral("-s"), QStringLiteral("-B1")} + paths);
-    if (!du.waitForFinished(-1) || du.exitCode() != 0)
-        fail(QStringLiteral("du failed"));
     qint64 total = 0;
-    for (const QByteArray &line : du.readAllStandardOutput().split('\n'))
+    for (const QByteArray &line : output.split('\n'))
         total += line.split('\t').value(0).toLongLong();
     return total;
 }
@@ -142,61 +138,84 @@ qint64 totalOf(const ScanResult &result)
     return total;
 }
 
+struct Layout {
+    QString home;
+    QString library;
+    QString computerLibrary;
+    QString receipts;
+    QString bundle;
+
+    explicit Layout(const QString &base)
+        : home(base + QStringLiteral("/home")),
+          library(home + QStringLiteral("/Library")),
+          computerLibrary(base + QStringLiteral("/Library")),
+          receipts(base + QStringLiteral("/receipts")),
+          bundle(base + QStringLiteral("/Applications/%1.app").arg(appName))
+    {
+    }
+};
+
+// One scan of the tree generated in `base`, printing each candidate's path.
+int scanOnce(const QString &base)
+{
+    const Layout layout(base);
+    const AppScanner scanner(FileManager::defaultManager(),
+                             QUrl::fromLocalFile(layout.home + QLatin1Char('/')),
+                             QUrl::fromLocalFile(layout.computerLibrary + QLatin1Char('/')),
+                             QUrl::fromLocalFile(layout.receipts + QLatin1Char('/')));
+    const AppRecord app(appName, QUrl::fromLocalFile(layout.bundle), identifier, executable, std::nullopt,
+                        std::nullopt, std::nullopt, 0, std::nullopt, {}, AppSource::directDownload,
+                        false, false, false);
+    const ScanResult result = scanner.scan(ScanRequest(app, true), [] { return false; });
+    std::printf("%lld\n", qlonglong(totalOf(result)));
+    for (const FileCandidate &candidate : result.candidates())
+        std::printf("%s\n", QFile::encodeName(candidate.url().toLocalFile()).constData());
+    return 0;
+}
+
 int run()
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    const QString library = home + QStringLiteral("/Library");
-    const QString computerLibrary = dir.filePath(QStringLiteral("Library"));
-    const QString receipts = dir.filePath(QStringLiteral("receipts"));
+    const Layout layout(dir.path());
     std::printf("generating the Library tree in %s ...\n", qPrintable(dir.path()));
     std::fflush(stdout);
-    QDir().mkpath(home);
-    const TreeCounts counts = generateLibraryTree(library);
-    writeNeighbours(library, computerLibrary, receipts);
-    const int written = writeLeftovers(library, computerLibrary, receipts);
-    const QString bundle = dir.filePath(QStringLiteral("Applications/%1.app").arg(appName));
-    writeFolder(bundle + QStringLiteral("/Contents"), 100);
+    QDir().mkpath(layout.home);
+    const TreeCounts counts = generateLibraryTree(layout.library);
+    writeNeighbours(layout.library, layout.computerLibrary, layout.receipts);
+    const int written = writeLeftovers(layout.library, layout.computerLibrary, layout.receipts);
+    writeFolder(layout.bundle + QStringLiteral("/Contents"), 100);
 
-    const AppScanner scanner(FileManager::defaultManager(),
-                             QUrl::fromLocalFile(home + QLatin1Char('/')),
-                             QUrl::fromLocalFile(computerLibrary + QLatin1Char('/')),
-                             QUrl::fromLocalFile(receipts + QLatin1Char('/')));
-    const AppRecord app(appName, QUrl::fromLocalFile(bundle), identifier, executable, std::nullopt,
-                        std::nullopt, std::nullopt, 0, std::nullopt, {}, AppSource::directDownload,
-                        false, false, false);
-    const ScanRequest request(app, true);
-    const auto never = [] { return false; };
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList scanArguments{QStringLiteral("scan"), dir.path()};
+    QByteArray output;
+    processMs(self, scanArguments, &output); // also warms the cache
+    QList<QByteArray> lines = output.trimmed().split('\n');
+    const qint64 scanBytes = lines.takeFirst().toLongLong();
+    QStringList duArguments{QStringLiteral("-s"), QStringLiteral("-B1")};
+    for (const QByteArray &line : lines)
+        duArguments.append(QFile::decodeName(line));
+    processMs(QStringLiteral("du"), duArguments, &output);
+    const qint64 duBytes = duTotal(output);
 
-    const ScanResult first = scanner.scan(request, never); // also warms the cache
-    QStringList paths;
-    for (const FileCandidate &candidate : first.candidates())
-        paths.append(candidate.url().toLocalFile());
-    duOnce(paths);
-
-    std::vector<double> scans, dus;
-    qint64 duBytes = 0;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) { // alternated, so both see the same load
-        timer.start();
-        scanner.scan(request, never);
-        scans.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        duBytes = duOnce(paths);
-        dus.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+    const QString loadBefore = loadAverage();
+    const PairedTimes times = timeInterleaved(
+        pairs, [&] { return processMs(self, scanArguments); },
+        [&] { return processMs(QStringLiteral("du"), duArguments); });
+    const QString loadAfter = loadAverage();
 
     std::printf("Library tree: %lld regular files in %lld folders, plus the neighbours' items and "
                 "%d leftover items and the bundle of the scanned application\n",
                 qlonglong(counts.regularFiles), qlonglong(counts.folders), written);
+    std::printf("before: %s\nafter:  %s\n", qPrintable(loadBefore), qPrintable(loadAfter));
     std::printf("candidates found              %lld  (%lld bytes; containers measured shallow)\n",
-                qlonglong(first.candidates().size()), qlonglong(totalOf(first)));
-    std::printf("scan                median %8.1f ms of %d\n", median(scans), rounds);
-    std::printf("du -s -B1 of them   median %8.1f ms of %d  (%lld bytes)\n", median(dus), rounds,
-                qlonglong(duBytes));
-    std::printf("scan / du           %.2f\n", median(scans) / median(dus));
+                qlonglong(lines.size()), qlonglong(scanBytes));
+    std::printf("scan process                median %8.1f ms of %d\n", median(times.first), pairs);
+    std::printf("du -s -B1 of them, process  median %8.1f ms of %d  (%lld bytes)\n", median(times.second),
+                pairs, qlonglong(duBytes));
+    std::printf("scan / du (whole processes, interleaved)  %.2f\n",
+                median(times.first) / median(times.second));
     return 0;
 }
 
@@ -205,8 +224,13 @@ int run()
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 1 && (arguments.size() != 3 || arguments.at(1) != QLatin1String("scan"))) {
+        std::fprintf(stderr, "usage: bench_scan [scan BASE]\n");
+        return 2;
+    }
     try {
-        return run();
+        return arguments.size() == 3 ? scanOnce(arguments.at(2)) : run();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

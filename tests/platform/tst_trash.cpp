@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 class TrashTest : public QObject {
@@ -21,6 +22,7 @@ private slots:
     void failuresLeaveTheItemInPlace_data();
     void failuresLeaveTheItemInPlace();
     void moveAcrossFileSystemsIsRefused();
+    void trashRemovedMidBatchFailsTheRest();
     void fileManagerTrashesIntoItsHomeFolder();
 
 private:
@@ -143,6 +145,35 @@ void TrashTest::moveAcrossFileSystemsIsRefused()
     }
     QCOMPARE(FileManager::defaultManager()->contentsOfFile(item), QByteArray("data"));
     QVERIFY(QDir(trashPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TrashTest::trashRemovedMidBatchFailsTheRest()
+{
+    TreeBuilder tree(m_home->path() + "/items");
+    const QString first = tree.file("first.log");
+    const QString second = tree.file("second.log");
+    const Trash trash(m_home->path());
+    trash.ensureExists();
+    QCOMPARE(trash.moveItemIntoCheckedTrash(first), trashPath() + "/first.log");
+    QVERIFY(QDir(trashPath()).removeRecursively());
+
+    try {
+        trash.moveItemIntoCheckedTrash(second);
+        QFAIL("the move must fail");
+    } catch (const PlatformError &error) {
+        QCOMPARE(error.localizedDescription(),
+                 QStringLiteral("The Trash folder “%1” can’t be used: No such file or directory.").arg(trashPath()));
+        QVERIFY(error.underlyingError());
+        QCOMPARE(error.underlyingError()->code(), qint64(ENOENT));
+    }
+    QVERIFY(QFileInfo::exists(second));
+    QVERIFY(!QFileInfo::exists(trashPath()));
+
+    // A file in its place is no folder to move into either.
+    TreeBuilder(m_home->path()).file(".Trash", "not a folder");
+    QVERIFY_THROWS_EXCEPTION(PlatformError, trash.moveItemIntoCheckedTrash(second));
+    QVERIFY(QFileInfo::exists(second));
+    QCOMPARE(FileManager::defaultManager()->contentsOfFile(trashPath()), QByteArray("not a folder"));
 }
 
 void TrashTest::fileManagerTrashesIntoItsHomeFolder()

@@ -14,6 +14,7 @@ class WorkspaceTest : public QObject {
 private slots:
     void recycleMovesEveryItemOnAWorkerThread();
     void failedItemDoesNotStopTheOthers();
+    void unusableTrashMovesNothing();
 };
 
 namespace {
@@ -78,6 +79,24 @@ void WorkspaceTest::failedItemDoesNotStopTheOthers()
     QVERIFY(outcome.error->localizedDescription().startsWith("“gone-first”"));
     QCOMPARE(outcome.newURLs.keys(), QList<QUrl>{present});
     QVERIFY(QFileInfo::exists(trashPath() + "/present.log"));
+}
+
+void WorkspaceTest::unusableTrashMovesNothing()
+{
+    QVERIFY(QDir(trashPath()).removeRecursively());
+    TreeBuilder(QDir::homePath()).file(".Trash", "not a folder");
+    TreeBuilder tree(QDir::homePath() + "/refused");
+    const QUrl first = QUrl::fromLocalFile(tree.file("a.log"));
+    const QUrl second = QUrl::fromLocalFile(tree.file("b.log"));
+    Outcome outcome;
+    recycle({first, second}, outcome);
+    QVERIFY(QFile::remove(trashPath()));
+    QCOMPARE(outcome.calls.load(), 1);
+    QVERIFY(outcome.error);
+    QVERIFY(outcome.error->localizedDescription().startsWith(QStringLiteral("The Trash folder “%1” can’t be used").arg(trashPath())));
+    QVERIFY(outcome.newURLs.isEmpty());
+    QVERIFY(QFileInfo::exists(first.toLocalFile()));
+    QVERIFY(QFileInfo::exists(second.toLocalFile()));
 }
 
 KORVANE_TEST_MAIN(WorkspaceTest)

@@ -159,6 +159,20 @@ private slots:
         QCOMPARE(names(apps), QStringList({"BarLink", "Foo"}));
     }
 
+    // Links above the bundles count too: a root reached through a link and the folder it
+    // leads to list the same bundles.
+    void linkedRootsListTheirBundlesOnce()
+    {
+        QTemporaryDir dir;
+        TreeBuilder tree(dir.path());
+        BundleBuilder(tree, "real/Sub/Foo.app").build();
+        BundleBuilder(tree, "real/Bar.app").build();
+        tree.link("linked", tree.path("real"));
+
+        const QList<AppRecord> apps = inventoryOver({tree.path("linked"), tree.path("real")}).installedApps();
+        QCOMPARE(paths(apps), QStringList({tree.path("linked/Bar.app"), tree.path("linked/Sub/Foo.app")}));
+    }
+
     void unreadableFoldersContributeNothing()
     {
         QTemporaryDir dir;

@@ -106,6 +106,18 @@ private:
     QString m_real;
 };
 
+// Counts the listings of each folder.
+class ListingCountingFileManager : public ForwardingFileManager {
+public:
+    mutable QHash<QString, int> listings;
+
+    QStringList contentsOfDirectory(const QString &path, Listing listing) const override
+    {
+        ++listings[QDir::cleanPath(path)];
+        return ForwardingFileManager::contentsOfDirectory(path, listing);
+    }
+};
+
 // What the scan of the application Bar (com.foo.bar, executable BarAgent) must propose.
 struct Expected {
     const char *tag;
@@ -622,6 +634,19 @@ private slots:
             QCOMPARE(
                 fileManager->walks.count(m_fixture->userLibraryPath(QString::fromLatin1(folder))),
                 1);
+    }
+
+    // Folders read by several rules (the identifier's and both names') are listed once.
+    void eachFolderIsListedOnce()
+    {
+        auto fileManager = std::make_shared<ListingCountingFileManager>();
+        QCOMPARE(idsOf(scanWith(scannerFor(*m_fixture, fileManager), *m_app).candidates()),
+                 idsOf(m_result->candidates()));
+        for (const char *folder : {"Group Containers", "Application Support", "Logs/DiagnosticReports"})
+            QVERIFY2(fileManager->listings.contains(m_fixture->userLibraryPath(QString::fromLatin1(folder))),
+                     folder);
+        for (auto it = fileManager->listings.cbegin(); it != fileManager->listings.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
     }
 
     // The scan and the orphan search only read.

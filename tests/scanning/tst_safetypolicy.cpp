@@ -16,6 +16,13 @@ AppRecord app(const QString &path, const OptionalText &bundleIdentifier, AppSour
                      flaggedSystem, false);
 }
 
+std::optional<KorvaneNameMatching::MatchKey> keyOf(const OptionalText &text)
+{
+    if (!text)
+        return std::nullopt;
+    return KorvaneNameMatching::matchKey(*text);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(OptionalText)
@@ -199,7 +206,9 @@ void SafetyPolicyTest::exactOrBundleMatch()
     QFETCH(QString, appName);
     QFETCH(OptionalText, bundleIdentifier);
     QFETCH(bool, matches);
-    QCOMPARE(KorvaneNameMatching::isExactOrBundleMatch(candidate, appName, bundleIdentifier), matches);
+    QCOMPARE(KorvaneNameMatching::isExactOrBundleMatch(KorvaneNameMatching::matchKey(candidate),
+                                                       KorvaneNameMatching::matchKey(appName), keyOf(bundleIdentifier)),
+             matches);
 }
 
 void SafetyPolicyTest::fuzzyMatch_data()
@@ -231,7 +240,9 @@ void SafetyPolicyTest::fuzzyMatch()
     QFETCH(QString, appName);
     QFETCH(OptionalText, bundleIdentifier);
     QFETCH(bool, matches);
-    QCOMPARE(KorvaneNameMatching::isFuzzyMatch(candidate, appName, bundleIdentifier), matches);
+    QCOMPARE(KorvaneNameMatching::isFuzzyMatch(KorvaneNameMatching::matchKey(candidate),
+                                               KorvaneNameMatching::matchKey(appName), keyOf(bundleIdentifier)),
+             matches);
 }
 
 void SafetyPolicyTest::displayName_data()

@@ -89,13 +89,40 @@ void Trash::ensureExists() const
         throw folderError(ENOTDIR);
 }
 
+// A rename that found no folder to move into: the Trash folder may be what is missing.
+void Trash::throwWhenTrashIsGone() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+        throw folderError(errno);
+    if (!S_ISDIR(info.st_mode))
+        throw folderError(ENOTDIR);
+}
+
 QString Trash::moveItem(const QString &itemPath) const
 {
-    const QString source = QDir::cleanPath(itemPath);
-    const QString name = QFileInfo(source).fileName();
-    if (!QDir::isAbsolutePath(source) || name.isEmpty())
-        throw fileError(ENOENT, FileAccess::Other, QStringLiteral("moved to the Trash"), itemPath);
+    const QString source = movableSource(itemPath);
     ensureExists();
+    return renameIntoTrash(source);
+}
+
+QString Trash::moveItemIntoCheckedTrash(const QString &itemPath) const
+{
+    return renameIntoTrash(movableSource(itemPath));
+}
+
+// The clean path of the item; throws when it names no item (relative, the root).
+QString Trash::movableSource(const QString &itemPath)
+{
+    const QString source = QDir::cleanPath(itemPath);
+    if (!QDir::isAbsolutePath(source) || QFileInfo(source).fileName().isEmpty())
+        throw fileError(ENOENT, FileAccess::Other, QStringLiteral("moved to the Trash"), itemPath);
+    return source;
+}
+
+QString Trash::renameIntoTrash(const QString &source) const
+{
+    const QString name = QFileInfo(source).fileName();
     const QByteArray from = QFile::encodeName(source);
     qsizetype nameMax = 0; // asked for once a numbered name is needed
     for (int attempt = 1;; ++attempt) {
@@ -109,6 +136,9 @@ QString Trash::moveItem(const QString &itemPath) const
             continue;
         if (errno == EXDEV)
             throw otherVolumeError(source);
-        throw fileError(errno, FileAccess::Other, QStringLiteral("moved to the Trash"), source);
+        const int renameError = errno;
+        if (renameError == ENOENT || renameError == ENOTDIR)
+            throwWhenTrashIsGone();
+        throw fileError(renameError, FileAccess::Other, QStringLiteral("moved to the Trash"), source);
     }
 }

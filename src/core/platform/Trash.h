@@ -26,8 +26,16 @@ public:
     // refused, on another file system).
     QString moveItem(const QString &itemPath) const;
 
+    // moveItem() without the folder check, for the items of a batch that ran ensureExists()
+    // once. A Trash folder gone since throws the folder's error, as ensureExists() would;
+    // it is never created again, so nothing is moved anywhere else.
+    QString moveItemIntoCheckedTrash(const QString &itemPath) const;
+
 private:
     PlatformError folderError(int posixCode) const;
+    void throwWhenTrashIsGone() const;
+    static QString movableSource(const QString &itemPath);
+    QString renameIntoTrash(const QString &source) const;
 
     QString m_path;
 };

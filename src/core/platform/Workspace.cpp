@@ -22,10 +22,18 @@ void Workspace::recycle(const QList<QUrl> &urls, RecycleCompletion completion)
     m_workers.start([urls, completion = std::move(completion)] {
         const Trash trash(FileManager::defaultManager()->homeDirectoryForCurrentUser());
         QHash<QUrl, QUrl> newURLs;
+        // The Trash folder is checked once for the request; a Trash that cannot take items
+        // moves none of them.
+        try {
+            trash.ensureExists();
+        } catch (const PlatformError &error) {
+            completion(newURLs, error);
+            return;
+        }
         std::optional<PlatformError> firstError;
         for (const QUrl &url : urls) {
             try {
-                QString newPath = trash.moveItem(url.toLocalFile());
+                QString newPath = trash.moveItemIntoCheckedTrash(url.toLocalFile());
                 if (url.path().endsWith(QLatin1Char('/')))
                     newPath += QLatin1Char('/');
                 newURLs.insert(url, QUrl::fromLocalFile(newPath));

@@ -74,13 +74,12 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
     QSet<QString> seen;
     UninstallerFolders folders;
     for (const QUrl &root : m_roots) {
-        for (const QUrl &url : appURLs(root)) {
-            const QString resolved = pathWithLinksResolved(url);
-            const QString key = UnicodeText::canonical(resolved);
+        for (const FoundApp &found : appURLs(root)) {
+            const QString key = UnicodeText::canonical(found.resolvedPath);
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            if (auto app = record(url, resolved, &folders, loadExtendedMetadata))
+            if (auto app = record(found.url, found.resolvedPath, &folders, loadExtendedMetadata))
                 apps.append(std::move(*app));
         }
     }
@@ -132,18 +131,21 @@ std::optional<AppRecord> AppInventory::recordWithSize(const AppRecord &app,
     return app.withSizeBytes(size).withLastModified(m_inspector.lastModified(app.url()));
 }
 
-QList<QUrl> AppInventory::appURLs(const QUrl &root) const
+QList<AppInventory::FoundApp> AppInventory::appURLs(const QUrl &root) const
 {
     const QString path = standardizedPath(root);
-    QList<QUrl> found;
+    QList<FoundApp> found;
     if (m_fileManager->fileExists(path))
-        collectAppURLs(path, found);
+        collectAppURLs(path, pathWithLinksResolved(root), found);
     return found;
 }
 
 // Depth first, each folder's entries in the listing's order. Hidden entries are skipped,
-// links and unreadable folders are not entered.
-void AppInventory::collectAppURLs(const QString &folder, QList<QUrl> &found) const
+// links and unreadable folders are not entered. `resolvedFolder` is the folder's path with
+// links resolved: an entry that is no link resolves to it and its name, so only links are
+// resolved one by one.
+void AppInventory::collectAppURLs(const QString &folder, const QString &resolvedFolder,
+                                  QList<FoundApp> &found) const
 {
     QStringList entries;
     try {
@@ -152,20 +154,22 @@ void AppInventory::collectAppURLs(const QString &folder, QList<QUrl> &found) con
         return;
     }
     for (const QString &entry : entries) {
-        const QString extension = UrlPath::pathExtension(entry.section(QLatin1Char('/'), -1));
-        // Whatever its kind: a folder, a link or a plain file.
-        if (extension == QLatin1String("app")) {
-            found.append(QUrl::fromLocalFile(entry));
-            continue;
-        }
-        ResourceValues values;
+        const QString name = entry.section(QLatin1Char('/'), -1);
+        const QString extension = UrlPath::pathExtension(name);
+        std::optional<ResourceValues> values;
         try {
             values = m_fileManager->resourceValues(entry);
         } catch (const PlatformError &) {
+        }
+        const QString resolved = resolvedFolder + QLatin1Char('/') + name;
+        // Whatever its kind: a folder, a link or a plain file.
+        if (extension == QLatin1String("app")) {
+            const QUrl url = QUrl::fromLocalFile(entry);
+            found.append({url, values && !values->isSymbolicLink ? resolved : pathWithLinksResolved(url)});
             continue;
         }
-        if (values.isDirectory && !values.isSymbolicLink && !isPackageExtension(extension))
-            collectAppURLs(entry, found);
+        if (values && values->isDirectory && !values->isSymbolicLink && !isPackageExtension(extension))
+            collectAppURLs(entry, resolved, found);
     }
 }
 
@@ -195,10 +199,17 @@ AppSource AppInventory::source(const QUrl &url, const std::optional<QString> &re
 bool AppInventory::hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const
 {
     const QString bundlePath = standardizedPath(url);
+    // Names straight from the listing: the text after each entry's last "/".
     const auto anyUninstaller = [&](const QString &folder) {
-        const QList<QUrl> children = m_inspector.childURLs(QUrl::fromLocalFile(folder));
-        return std::any_of(children.cbegin(), children.cend(), [](const QUrl &child) {
-            return child.fileName().contains(QLatin1String("uninstall"), Qt::CaseInsensitive);
+        QStringList entries;
+        try {
+            entries = m_fileManager->contentsOfDirectory(folder, FileManager::Listing::SkipHidden);
+        } catch (const PlatformError &) {
+            return false;
+        }
+        return std::any_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
+            return QStringView(entry).mid(entry.lastIndexOf(QLatin1Char('/')) + 1).contains(
+                QLatin1String("uninstall"), Qt::CaseInsensitive);
         });
     };
     const QString parent = QFileInfo(bundlePath).path();

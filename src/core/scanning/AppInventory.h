@@ -47,8 +47,13 @@ private:
     // `folders`, the answers of this listing so far (none outside a listing).
     std::optional<AppRecord> record(const QUrl &url, const std::optional<QString> &resolvedPath,
                                     UninstallerFolders *folders, bool loadExtendedMetadata) const;
-    QList<QUrl> appURLs(const QUrl &root) const;
-    void collectAppURLs(const QString &folder, QList<QUrl> &found) const;
+    // A bundle the listing found, with its path with links resolved.
+    struct FoundApp {
+        QUrl url;
+        QString resolvedPath;
+    };
+    QList<FoundApp> appURLs(const QUrl &root) const;
+    void collectAppURLs(const QString &folder, const QString &resolvedFolder, QList<FoundApp> &found) const;
     AppSource source(const QUrl &url, const std::optional<QString> &resolvedPath,
                      const std::optional<QString> &bundleIdentifier) const;
     bool hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const;

@@ -6,6 +6,7 @@
 #include "scanning/AppSafetyPolicy.h"
 #include "scanning/CandidateCollector.h"
 #include "scanning/KorvaneNameMatching.h"
+#include "scanning/ScanListings.h"
 
 #include <QDir>
 #include <QHash>
@@ -135,11 +136,6 @@ bool isSingleComponent(const QString &name)
 QString lastComponent(const QUrl &url)
 {
     return pathOf(url).section(QLatin1Char('/'), -1);
-}
-
-bool containsIgnoringCase(const QString &text, const QString &part)
-{
-    return UnicodeText::canonical(text).contains(UnicodeText::canonical(part), Qt::CaseInsensitive);
 }
 
 // The bundle identifier as the name rules compare it. One that would name another entry than
@@ -282,8 +278,9 @@ ScanResult AppScanner::scan(const ScanRequest &request, const Predicate &isCance
     throwIfCancelled(isCancelled);
     QList<ScanWarning> warnings = warningsFor(app);
     addAppBundle(app, collector, isCancelled);
-    addBundleIdentifierMatches(app, collector, isCancelled);
-    addAppNameMatches(app, collector, isCancelled);
+    ScanListings listings(m_inspector);
+    addBundleIdentifierMatches(app, listings, collector, isCancelled);
+    addAppNameMatches(app, listings, collector, isCancelled);
     return ScanResult(app, QDateTime::currentDateTimeUtc(), collector.sortedCandidates(),
                       std::move(warnings));
 }
@@ -331,12 +328,14 @@ void AppScanner::addAppBundle(const AppRecord &app, CandidateCollector &collecto
         isSystemApp || AppSafetyPolicy::isProtectedDeletionTarget(app.url()), isSystemApp));
 }
 
-void AppScanner::addBundleIdentifierMatches(const AppRecord &app, CandidateCollector &collector,
+void AppScanner::addBundleIdentifierMatches(const AppRecord &app, ScanListings &listings,
+                                            CandidateCollector &collector,
                                             const Predicate &isCancelled) const
 {
     const std::optional<QString> identifier = tableIdentifierOf(app);
     if (!identifier)
         return;
+    const QString canonicalIdentifier = UnicodeText::canonical(*identifier);
 
     for (const FixedLocation &location : fixedLocations) {
         const QString entry = *identifier + text(location.suffix);
@@ -352,32 +351,37 @@ void AppScanner::addBundleIdentifierMatches(const AppRecord &app, CandidateColle
             : folder.base == Base::globalLibrary              ? pathOf(m_globalLibraryURL)
                                                               : pathOf(m_receiptsURL);
         const QUrl listed = QUrl::fromLocalFile(joined(base, text(folder.components)));
-        for (const QUrl &child : m_inspector.childURLs(listed)) {
-            const QString name = lastComponent(child);
-            if (containsIgnoringCase(name, *identifier))
-                record(child, folder.category, folder.confidence, text(folder.reason), *identifier,
-                       collector, isCancelled);
+        const QList<QUrl> &children = listings.children(listed);
+        const QStringList &names = listings.canonicalNames(listed);
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            if (names[i].contains(canonicalIdentifier, Qt::CaseInsensitive))
+                record(children[i], folder.category, folder.confidence, text(folder.reason),
+                       *identifier, collector, isCancelled);
         }
     }
 }
 
-void AppScanner::addAppNameMatches(const AppRecord &app, CandidateCollector &collector,
-                                   const Predicate &isCancelled) const
+void AppScanner::addAppNameMatches(const AppRecord &app, ScanListings &listings,
+                                   CandidateCollector &collector, const Predicate &isCancelled) const
 {
     QStringList names{app.name()};
     if (app.executableName())
         names.append(*app.executableName());
+    std::optional<KorvaneNameMatching::MatchKey> identifierKey;
+    if (const std::optional<QString> identifier = nameRuleIdentifierOf(app))
+        identifierKey = KorvaneNameMatching::matchKey(*identifier);
+    const QUrl reports = QUrl::fromLocalFile(userLibrary(QStringLiteral("Logs/DiagnosticReports")));
     for (const QString &name : std::as_const(names)) {
         if (name.isEmpty())
             continue;
-        addTopLevelMatches(app, name, collector, isCancelled);
+        addTopLevelMatches(name, identifierKey, listings, collector, isCancelled);
 
-        const QUrl reports =
-            QUrl::fromLocalFile(userLibrary(QStringLiteral("Logs/DiagnosticReports")));
-        for (const QUrl &child : m_inspector.childURLs(reports)) {
-            const QString reportName = lastComponent(child);
-            if (containsIgnoringCase(reportName, name))
-                record(child, CandidateCategory::crashReports, Confidence::medium,
+        const QString canonicalName = UnicodeText::canonical(name);
+        const QList<QUrl> &children = listings.children(reports);
+        const QStringList &reportNames = listings.canonicalNames(reports);
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            if (reportNames[i].contains(canonicalName, Qt::CaseInsensitive))
+                record(children[i], CandidateCategory::crashReports, Confidence::medium,
                        QStringLiteral("Crash report matched app or executable name."), name,
                        collector, isCancelled);
         }
@@ -392,22 +396,25 @@ void AppScanner::addAppNameMatches(const AppRecord &app, CandidateCollector &col
     }
 }
 
-void AppScanner::addTopLevelMatches(const AppRecord &app, const QString &name,
-                                    CandidateCollector &collector,
+void AppScanner::addTopLevelMatches(const QString &name,
+                                    const std::optional<KorvaneNameMatching::MatchKey> &identifierKey,
+                                    ScanListings &listings, CandidateCollector &collector,
                                     const Predicate &isCancelled) const
 {
-    const std::optional<QString> identifier = nameRuleIdentifierOf(app);
+    const KorvaneNameMatching::MatchKey nameKey = KorvaneNameMatching::matchKey(name);
     for (const NamedRoot &root : topLevelRoots) {
         const bool inGroupContainers = root.category == CandidateCategory::groupContainers;
-        for (const QUrl &child :
-             m_inspector.childURLs(QUrl::fromLocalFile(userLibrary(text(root.folder))))) {
-            const QString base = KorvaneNameMatching::appDisplayName(child);
-            if (KorvaneNameMatching::isExactOrBundleMatch(base, name, identifier))
+        const QUrl folder = QUrl::fromLocalFile(userLibrary(text(root.folder)));
+        const QList<QUrl> &children = listings.children(folder);
+        const QList<KorvaneNameMatching::MatchKey> &keys = listings.displayNameKeys(folder);
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const QUrl &child = children[i];
+            if (KorvaneNameMatching::isExactOrBundleMatch(keys[i], nameKey, identifierKey))
                 record(child, root.category,
                        inGroupContainers ? Confidence::review : Confidence::medium,
                        QStringLiteral("Top-level Library item matched the app name."), name,
                        collector, isCancelled);
-            else if (KorvaneNameMatching::isFuzzyMatch(base, name, identifier))
+            else if (KorvaneNameMatching::isFuzzyMatch(keys[i], nameKey, identifierKey))
                 record(child,
                        inGroupContainers ? CandidateCategory::groupContainers
                                          : CandidateCategory::sharedReview,

@@ -4,6 +4,7 @@
 #include "model/ScanRequest.h"
 #include "model/ScanResult.h"
 #include "scanning/FileSystemInspector.h"
+#include "scanning/KorvaneNameMatching.h"
 
 #include <QUrl>
 
@@ -13,6 +14,7 @@
 
 class CandidateCollector;
 class FileManager;
+class ScanListings;
 
 // Finds what an application has left in the user's and the computer's Library folders and
 // in the installer receipts folder, and the leftovers of applications no longer installed.
@@ -40,12 +42,14 @@ private:
     QList<ScanWarning> warningsFor(const AppRecord &app) const;
     void addAppBundle(const AppRecord &app, CandidateCollector &collector,
                       const Predicate &isCancelled) const;
-    void addBundleIdentifierMatches(const AppRecord &app, CandidateCollector &collector,
-                                    const Predicate &isCancelled) const;
-    void addAppNameMatches(const AppRecord &app, CandidateCollector &collector,
-                           const Predicate &isCancelled) const;
-    void addTopLevelMatches(const AppRecord &app, const QString &name,
-                            CandidateCollector &collector, const Predicate &isCancelled) const;
+    void addBundleIdentifierMatches(const AppRecord &app, ScanListings &listings,
+                                    CandidateCollector &collector, const Predicate &isCancelled) const;
+    void addAppNameMatches(const AppRecord &app, ScanListings &listings,
+                           CandidateCollector &collector, const Predicate &isCancelled) const;
+    void addTopLevelMatches(const QString &name,
+                            const std::optional<KorvaneNameMatching::MatchKey> &identifierKey,
+                            ScanListings &listings, CandidateCollector &collector,
+                            const Predicate &isCancelled) const;
 
     // The recording step: existence test, measure, flags, then into the collector.
     void record(const QUrl &url, CandidateCategory category, Confidence confidence,

@@ -57,28 +57,32 @@ QString normalized(const QString &text)
         QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()), scalars.size()));
 }
 
-bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,
-                          const std::optional<QString> &bundleIdentifier)
+MatchKey matchKey(const QString &text)
 {
-    const QString candidate = normalized(candidateName);
-    if (candidate == normalized(appName))
-        return true;
-    return bundleIdentifier && candidate == normalized(*bundleIdentifier);
+    MatchKey key{normalized(text)};
+    key.characters = characterCount(key.normalized);
+    return key;
 }
 
-bool isFuzzyMatch(const QString &candidateName, const QString &appName,
-                  const std::optional<QString> &bundleIdentifier)
+bool isExactOrBundleMatch(const MatchKey &candidate, const MatchKey &app,
+                          const std::optional<MatchKey> &bundleIdentifier)
 {
-    const QString candidate = normalized(candidateName);
-    const QString app = normalized(appName);
-    if (characterCount(candidate) < 3 || characterCount(app) < 3)
+    if (candidate.normalized == app.normalized)
+        return true;
+    return bundleIdentifier && candidate.normalized == bundleIdentifier->normalized;
+}
+
+bool isFuzzyMatch(const MatchKey &candidate, const MatchKey &app,
+                  const std::optional<MatchKey> &bundleIdentifier)
+{
+    if (candidate.characters < 3 || app.characters < 3)
         return false;
-    if (candidate.contains(app) || app.contains(candidate))
+    if (candidate.normalized.contains(app.normalized) || app.normalized.contains(candidate.normalized))
         return true;
     if (!bundleIdentifier)
         return false;
-    const QString bundle = normalized(*bundleIdentifier);
-    return containsNonEmpty(candidate, bundle) || containsNonEmpty(bundle, candidate);
+    const QString &bundle = bundleIdentifier->normalized;
+    return containsNonEmpty(candidate.normalized, bundle) || containsNonEmpty(bundle, candidate.normalized);
 }
 
 QString appDisplayName(const QUrl &url)

@@ -14,14 +14,21 @@ namespace KorvaneNameMatching {
 // or a number removed: "Foo Bar.app" gives "foobar", "com.apple.Safari" "comlesafari".
 QString normalized(const QString &text);
 
+// A text as the match rules compare it, normalised once for every comparison.
+struct MatchKey {
+    QString normalized;
+    qsizetype characters = 0; // characterCount of the normalised text
+};
+MatchKey matchKey(const QString &text);
+
 // The normalised names are equal, or the candidate equals the normalised identifier.
-bool isExactOrBundleMatch(const QString &candidateName, const QString &appName,
-                          const std::optional<QString> &bundleIdentifier);
+bool isExactOrBundleMatch(const MatchKey &candidate, const MatchKey &app,
+                          const std::optional<MatchKey> &bundleIdentifier);
 
 // Both normalised names have at least 3 characters and one contains the other, or the
 // candidate and the normalised identifier contain one another.
-bool isFuzzyMatch(const QString &candidateName, const QString &appName,
-                  const std::optional<QString> &bundleIdentifier);
+bool isFuzzyMatch(const MatchKey &candidate, const MatchKey &app,
+                  const std::optional<MatchKey> &bundleIdentifier);
 
 // Characters as a reader counts them: a letter with its combining marks is one.
 qsizetype characterCount(const QString &text);

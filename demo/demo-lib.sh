@@ -88,7 +88,8 @@ demo_make_app() { # root build-dir name identifier form icon
 # Builds the world described in world.txt under <run>/root.
 demo_build_world() { # run-dir build-dir
     local root=$1/root build=$2 name identifier form icon path size expect
-    mkdir -p "$root/Applications" "$root/tmp" "$root/$demo_home/.Trash" "$1/control" "$1/screens"
+    # Applications/Korvane.app is where the bundle is mounted.
+    mkdir -p "$root/Applications/Korvane.app" "$root/tmp" "$root/$demo_home/.Trash" "$1/control" "$1/screens"
     while IFS=$'\t' read -r name identifier form icon _; do
         demo_make_app "$root" "$build" "$name" "$identifier" "$form" "$icon" || return 1
     done < <(demo_entries app)
@@ -115,11 +116,17 @@ demo_build_world() { # run-dir build-dir
 # The bubblewrap arguments: the world as "/", the system read-only, nothing of the real home.
 demo_sandbox_args() { # run-dir bundle
     local run=$1 args=(--bind "$run/root" / --ro-bind /usr /usr --ro-bind "$2" /Applications/Korvane.app
-        --proc /proc --dev /dev --tmpfs /tmp --bind "$run/control" /demo-control
+        --proc /proc --dev /dev --tmpfs /tmp --perms 0700 --dir /tmp/runtime --bind "$run/control" /demo-control
         --unshare-user-try --unshare-pid --unshare-net --unshare-uts --unshare-cgroup-try
         --die-with-parent --clearenv
         --setenv HOME "$demo_home" --setenv USER demo --setenv PATH /usr/bin:/bin
-        --setenv LANG C.UTF-8 --setenv QT_X11_NO_MITSHM 1 --setenv XDG_RUNTIME_DIR /tmp/runtime --setenv XDG_CACHE_HOME /tmp/cache)
+        --setenv LANG C.UTF-8 --setenv QT_X11_NO_MITSHM 1
+        --setenv XDG_RUNTIME_DIR /tmp/runtime --setenv XDG_CACHE_HOME /tmp/cache)
+    # A sanitized build keeps the options its tests run with.
+    local option
+    for option in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -n "${!option:-}" ] && args+=(--setenv "$option" "${!option}")
+    done
     # The virtual X server has no GPU: the scene graph draws in software there.
     [ -n "$demo_xvfb_pid" ] && args+=(--setenv QT_QUICK_BACKEND software)
     local file
@@ -133,8 +140,8 @@ demo_sandbox_args() { # run-dir bundle
         [ -n "${XAUTHORITY:-}" ] && [ -f "$XAUTHORITY" ] &&
             args+=(--ro-bind "$XAUTHORITY" /demo-xauthority --setenv XAUTHORITY /demo-xauthority)
     elif [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
-        args+=(--dir /run/demo --ro-bind "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" "/run/demo/$WAYLAND_DISPLAY"
-            --setenv XDG_RUNTIME_DIR /run/demo --setenv WAYLAND_DISPLAY "$WAYLAND_DISPLAY")
+        args+=(--ro-bind "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" "/tmp/runtime/$WAYLAND_DISPLAY"
+            --setenv WAYLAND_DISPLAY "$WAYLAND_DISPLAY")
     fi
     printf '%s\0' "${args[@]}"
 }

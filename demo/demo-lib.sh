@@ -170,14 +170,15 @@ demo_wait_for() { # what tenths command...
     done
 }
 
-demo_start_xvfb() {
-    local number=90
-    while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-    Xvfb ":$number" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+# The X server picks a free display itself and writes its number once it accepts clients.
+demo_start_xvfb() { # run-dir
+    local number_file=$1/control/display
+    rm -f "$number_file"
+    Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     demo_xvfb_pid=$!
-    export DISPLAY=":$number"
+    demo_wait_for "the X server" 100 test -s "$number_file" || return 1
+    export DISPLAY=":$(cat "$number_file")"
     unset WAYLAND_DISPLAY XAUTHORITY
-    demo_wait_for "the X server" 100 test -S "/tmp/.X11-unix/X$number"
 }
 
 # Starts the program in the namespace; with $3 = controlled, it takes requests from the pipe.

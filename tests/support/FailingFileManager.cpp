@@ -24,7 +24,7 @@ void FailingFileManager::checkRead(const QString &path, const QString &action) c
 void FailingFileManager::checkWrite(const QString &path, const QString &action) const
 {
     if (isAtOrBelow(path, refusedWrites))
-        throw fileError(EACCES, FileAccess::Write, action, path);
+        throw fileError(writeError, FileAccess::Write, action, path);
 }
 
 QString FailingFileManager::homeDirectoryForCurrentUser() const

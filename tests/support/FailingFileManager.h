@@ -2,6 +2,8 @@
 
 #include "ForwardingFileManager.h"
 
+#include <cerrno>
+
 // A file manager that refuses access below given folders the way the platform does
 // when permission is missing (CI runs as root, which ignores file modes).
 class FailingFileManager : public ForwardingFileManager {
@@ -9,6 +11,7 @@ public:
     QStringList refusedReads;   // reads and listings at or below these paths fail with EACCES;
                                 // so do walks that start there (folders met below are not checked)
     QStringList refusedWrites;  // writes, moves, removals and folder creation fail with EACCES
+    int writeError = EACCES;    // the error of a refused write (EPERM reads "not permitted")
     QString home;               // when set, reported as the home folder
 
     QString homeDirectoryForCurrentUser() const override;

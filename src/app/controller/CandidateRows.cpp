@@ -4,19 +4,15 @@
 #include "model/RawValue.h"
 #include "platform/UrlPath.h"
 
-namespace {
+namespace CandidateRows {
 
-QString abbreviated(QString path, const QString &homePath)
+QString abbreviatedPath(QString path, const QString &homePath)
 {
     // An empty home would put "~" between every character.
     if (!homePath.isEmpty())
         path.replace(homePath, QStringLiteral("~"));
     return path;
 }
-
-} // namespace
-
-namespace CandidateRows {
 
 QHash<int, QByteArray> roleNames()
 {
@@ -51,7 +47,7 @@ QVariant data(const FileCandidate &candidate, int role, bool isSelected, const Q
     case PathRole:
         return path;
     case AbbreviatedPathRole:
-        return abbreviated(path, homePath);
+        return abbreviatedPath(path, homePath);
     case SizeBytesRole:
         return candidate.sizeBytes();
     case SizeTextRole:

@@ -33,6 +33,8 @@ enum Role {
 };
 
 QHash<int, QByteArray> roleNames();
+// The path with every occurrence of the home folder's path written as "~".
+QString abbreviatedPath(QString path, const QString &homePath);
 QVariant data(const FileCandidate &candidate, int role, bool isSelected, const QString &homePath);
 // Every role by its name, for a row nested inside another model's row.
 QVariantMap fields(const FileCandidate &candidate, bool isSelected, const QString &homePath);

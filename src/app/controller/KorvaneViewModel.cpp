@@ -157,6 +157,7 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_filteredAppsModel(new AppListModel(this))
     , m_candidatesModel(new CandidateListModel(homePath(), this))
     , m_orphanGroupsModel(new OrphanGroupListModel(homePath(), this))
+    , m_cleanupIssuesModel(new CleanupIssueListModel(homePath(), this))
 {
 }
 
@@ -250,7 +251,8 @@ void KorvaneViewModel::setSelectedOrphanCandidateIDs(const QSet<QString> &ids)
 
 void KorvaneViewModel::setLastCleanupSession(const std::optional<CleanupSession> &session)
 {
-    assign(m_lastCleanupSession, session, &KorvaneViewModel::lastCleanupSessionChanged);
+    if (assign(m_lastCleanupSession, session, &KorvaneViewModel::lastCleanupSessionChanged))
+        m_cleanupIssuesModel->setSession(session);
 }
 
 void KorvaneViewModel::setSettings(const KorvaneSettings &settings)
@@ -289,7 +291,8 @@ void KorvaneViewModel::setSmartDeleteStatus(SmartDeleteServiceStatus status)
 
 void KorvaneViewModel::setFullDiskAccessStatus(FullDiskAccessStatus status)
 {
-    assign(m_fullDiskAccessStatus, status, &KorvaneViewModel::fullDiskAccessStatusChanged);
+    if (assign(m_fullDiskAccessStatus, status, &KorvaneViewModel::fullDiskAccessStatusChanged))
+        m_cleanupIssuesModel->setFullDiskAccessStatus(status);
 }
 
 void KorvaneViewModel::setIsCleanupRunning(bool running)
@@ -713,6 +716,11 @@ void KorvaneViewModel::selectAllRemovable()
 {
     if (m_scanResult)
         setSelectedCandidateIDs(unblockedIDs(m_scanResult->candidates()));
+}
+
+void KorvaneViewModel::revealCandidate(const FileCandidate &candidate)
+{
+    m_fileRevealer->revealInFileViewer({candidate.url()});
 }
 
 // Orphan scans.

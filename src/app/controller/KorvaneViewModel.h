@@ -5,6 +5,7 @@
 #include "controller/BackgroundTask.h"
 #include "controller/CancellationToken.h"
 #include "controller/CandidateListModel.h"
+#include "controller/CleanupIssueListModel.h"
 #include "controller/KorvaneMode.h"
 #include "controller/OrphanGroupListModel.h"
 #include "model/CleanupSession.h"
@@ -100,6 +101,7 @@ class KorvaneViewModel : public QObject {
     Q_PROPERTY(AppListModel *filteredAppsModel READ filteredAppsModel CONSTANT)
     Q_PROPERTY(CandidateListModel *candidatesModel READ candidatesModel CONSTANT)
     Q_PROPERTY(OrphanGroupListModel *orphanGroupsModel READ orphanGroupsModel CONSTANT)
+    Q_PROPERTY(CleanupIssueListModel *cleanupIssuesModel READ cleanupIssuesModel CONSTANT)
 
 public:
     // Builds the controller over its collaborators; nothing is read or started yet.
@@ -186,6 +188,7 @@ public:
     AppListModel *filteredAppsModel() const { return m_filteredAppsModel; }
     CandidateListModel *candidatesModel() const { return m_candidatesModel; }
     OrphanGroupListModel *orphanGroupsModel() const { return m_orphanGroupsModel; }
+    CleanupIssueListModel *cleanupIssuesModel() const { return m_cleanupIssuesModel; }
 
     // Lists the installed applications again, then fills in their sizes one by one.
     Q_INVOKABLE void startInventoryLoad();
@@ -199,6 +202,8 @@ public:
     Q_INVOKABLE void toggleSelection(const FileCandidate &candidate, bool isSelected);
     Q_INVOKABLE void selectDefaults();
     Q_INVOKABLE void selectAllRemovable();
+    // Shows one candidate in the file viewer, as a result row's reveal button does.
+    Q_INVOKABLE void revealCandidate(const FileCandidate &candidate);
 
     Q_INVOKABLE void showAdvanced(AdvancedDestination destination);
     Q_INVOKABLE void scanOrphans();
@@ -348,6 +353,7 @@ private:
     AppListModel *const m_filteredAppsModel;
     CandidateListModel *const m_candidatesModel;
     OrphanGroupListModel *const m_orphanGroupsModel;
+    CleanupIssueListModel *const m_cleanupIssuesModel;
 
     // Run state.
     std::optional<BackgroundTask> m_inventoryTask;

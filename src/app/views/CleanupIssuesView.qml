@@ -1,8 +1,139 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Korvane.Views
 
-// Not built yet: stands in for the Cleanup issues screen until it lands.
-PlaceholderView {
+// The screen after a cleanup run that left skipped or failed items: what happened to each
+// and the actions that may help.
+Item {
+    id: root
+    required property KorvaneViewModel model
+
+    readonly property var session: root.model.lastCleanupSession
+    readonly property var issues: root.model.cleanupIssuesModel
+
+    readonly property string issueSummary: {
+        if (session === null)
+            return ""
+        const parts = [session.movedCount + " moved"]
+        if (session.emptiedCount > 0)
+            parts.push(session.emptiedCount + " emptied")
+        parts.push(session.failedCount + " failed", session.skippedCount + " skipped")
+        return parts.join(" \u00b7 ")
+    }
+    // The explanation line: the first case that applies.
+    readonly property string summaryText: {
+        const kinds = issues.kinds
+        if (session === null)
+            return "Korvane only moves files to Trash."
+        if (kinds.includes("finderAutomationDenied"))
+            return "Allow Automation, then try Finder recovery again."
+        if (kinds.includes("adminOwnedApp"))
+            return "Administrator approval is needed for root/admin-owned apps. Full Disk Access will not change this."
+        if (kinds.includes("administratorRecoveryFailed"))
+            return "Administrator move did not complete. Retry will ask macOS for approval again."
+        if (kinds.includes("fullDiskAccessLikelyNeeded"))
+            return "Full Disk Access: " + StatusTexts.fullDiskAccessWord(root.model.fullDiskAccessStatus)
+                   + ". User Library failures may need permission; quit and reopen Korvane after enabling it."
+        return "Retry uses Korvane\u2019s direct Trash request. Finder recovery is only used when you choose it."
+    }
+
     objectName: "cleanupIssuesView"
-    title: "Cleanup issues"
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 14
+
+        SymbolImage {
+            Layout.alignment: Qt.AlignHCenter
+            symbol: "exclamationmark.triangle.fill"
+            size: 52
+            color: KorvaneTheme.orange
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Cleanup needs attention"
+            font: KorvaneTheme.textStyle("title2", Font.DemiBold)
+            color: KorvaneTheme.primary
+        }
+        Text {
+            objectName: "issueSummary"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.session !== null
+            text: root.issueSummary
+            font: KorvaneTheme.textStyle("body")
+            color: KorvaneTheme.secondary
+        }
+        ListView {
+            objectName: "issueList"
+            visible: root.session !== null
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            Layout.maximumWidth: 980
+            Layout.fillHeight: true
+            clip: true
+            spacing: 10
+            topMargin: 2
+            bottomMargin: 2
+            leftMargin: 4
+            rightMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.issues
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: CleanupIssueRow {
+                width: ListView.view.width - 8
+            }
+        }
+        Item {
+            visible: root.session === null
+            Layout.fillHeight: true
+        }
+        RowLayout {
+            objectName: "issuesProgress"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.model.isCleanupRunning
+            spacing: 8
+            BusyIndicator {
+                implicitWidth: 16
+                implicitHeight: 16
+                running: parent.visible
+            }
+            Text {
+                text: root.model.cleanupStatusText
+                font: KorvaneTheme.textStyle("callout")
+                color: KorvaneTheme.secondary
+            }
+        }
+        Text {
+            objectName: "issuesExplanation"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 820
+            text: root.summaryText
+            font: KorvaneTheme.textStyle("callout")
+            color: KorvaneTheme.secondary
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        CleanupIssueActions {
+            Layout.alignment: Qt.AlignHCenter
+            model: root.model
+        }
+        Button {
+            id: doneButton
+            objectName: "issuesDoneButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Done"
+            highlighted: true
+            font: KorvaneTheme.textStyle("body")
+            enabled: !root.model.isCleanupRunning
+            onClicked: root.model.showDropMode()
+        }
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: doneButton.enabled
+        onActivated: doneButton.clicked()
+    }
 }

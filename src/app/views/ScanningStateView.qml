@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Views
+
+// The results screen while a scan runs and no result has arrived.
+Item {
+    id: root
+    required property KorvaneViewModel model
+
+    objectName: "scanningStateView"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 14
+
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 40
+            implicitHeight: 40
+            running: true
+        }
+        Text {
+            objectName: "scanningText"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Scanning " + (root.model.selectedApp ? root.model.selectedApp.name : "app") + "..."
+            font: KorvaneTheme.textStyle("headline")
+            color: KorvaneTheme.primary
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 420
+            text: "Large app bundles can take a moment. You can keep using the window or cancel the scan."
+            font: KorvaneTheme.textStyle("callout")
+            color: KorvaneTheme.secondary
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Button {
+            objectName: "scanningCancelScanButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Cancel Scan"
+            font: KorvaneTheme.textStyle("body")
+            onClicked: root.model.cancelScan()
+        }
+    }
+}

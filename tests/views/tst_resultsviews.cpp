@@ -1,0 +1,620 @@
+#include "KorvaneTestMain.h"
+#include "SampleRecords.h"
+#include "ViewHarness.h"
+
+#include "controller/CandidateRows.h"
+#include "store/HistoryStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+const QString toolIdentifier = QStringLiteral("com.example.tool");
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+QString idOf(const QString &path)
+{
+    return FileCandidate::standardizedPath(QUrl::fromLocalFile(path));
+}
+
+QString trashPath()
+{
+    return QDir::homePath() + QStringLiteral("/.Trash");
+}
+
+QStringList trashEntries()
+{
+    return QDir(trashPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The visible item of that name at or below `root`.
+QQuickItem *below(QQuickItem *root, const QString &objectName)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = below(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+bool drainBackgroundWork()
+{
+    const bool done = QThreadPool::globalInstance()->waitForDone(20000);
+    QCoreApplication::processEvents();
+    return done;
+}
+
+// The leftovers of Tool in the user's Library, by a short name.
+struct ToolLeftovers {
+    QString preferences, caches, logs, httpStorage, savedState, webKit, support, container;
+};
+
+} // namespace
+
+class ResultsViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void waitingThenNoResultThenList();
+    void systemAppBundleIsLocked();
+    void candidateRowShowsItsFlags_data();
+    void candidateRowShowsItsFlags();
+    void checkboxesWriteThroughTheController();
+
+    void successTitles_data();
+    void successTitles();
+    void issueSummary_data();
+    void issueSummary();
+    void automationWinsOverTheBundleFailure();
+    void fullDiskAccessSentenceFollowsTheStatus();
+    void screensWithoutASession_data();
+    void screensWithoutASession();
+
+    void wholeRoad();
+
+private:
+    void startWindow();
+    // Tool.app with its leftovers; scanned through the browser.
+    void scanTool();
+    QQuickItem *waitForItem(const QString &objectName);
+    // The row of the candidate at `path`, scrolled into view.
+    QQuickItem *candidateRow(const QString &path);
+    // "None", then a click on the checkbox of each path.
+    void selectOnly(const QStringList &paths);
+    // Clicks "Remove" and waits for the run's end.
+    void removeSelected();
+
+    std::unique_ptr<ControllerHarness> m_controller;
+    std::unique_ptr<ViewHarness> m_views;
+    QString m_bundle;
+    ToolLeftovers m_leftovers;
+};
+
+void ResultsViewsTest::init()
+{
+    QDir(trashPath()).removeRecursively();
+    QFile::remove(HistoryStore(FileManager::defaultManager()).filePath());
+    m_controller = std::make_unique<ControllerHarness>();
+}
+
+void ResultsViewsTest::cleanup()
+{
+    m_views.reset();
+    m_controller.reset();
+    QVERIFY(drainBackgroundWork());
+}
+
+void ResultsViewsTest::startWindow()
+{
+    m_controller->model->startUp();
+    m_views = std::make_unique<ViewHarness>(*m_controller);
+    QVERIFY(m_views->window());
+    QTRY_VERIFY(!m_controller->model->isInventoryLoading());
+}
+
+QQuickItem *ResultsViewsTest::waitForItem(const QString &objectName)
+{
+    QQuickItem *found = nullptr;
+    for (int attempt = 0; attempt < 100 && !(found = m_views->item(objectName)); ++attempt)
+        QTest::qWait(50);
+    if (!found)
+        qWarning("no visible item %s", qPrintable(objectName));
+    return found;
+}
+
+void ResultsViewsTest::scanTool()
+{
+    const TreeBuilder &library = m_controller->fixture.userLibrary();
+    const QString id = toolIdentifier;
+    library.file("Preferences/" + id + ".plist", "prefs");
+    library.file("Caches/" + id + "/cache.db", QByteArray(9000, 'c'));
+    library.file("Logs/" + id + "/tool.log", "log");
+    library.file("HTTPStorages/" + id + "/store", "http");
+    library.file("Saved Application State/" + id + ".savedState/windows.plist", "state");
+    library.file("WebKit/" + id + "/store", "web");
+    library.file("Application Support/" + id + "/data", "support");
+    library.file("Containers/" + id + "/Data/Library/file", "contained");
+    m_leftovers = {library.path("Preferences/" + id + ".plist"), library.path("Caches/" + id),
+                   library.path("Logs/" + id), library.path("HTTPStorages/" + id),
+                   library.path("Saved Application State/" + id + ".savedState"), library.path("WebKit/" + id),
+                   library.path("Application Support/" + id), library.path("Containers/" + id)};
+    m_bundle = m_controller->addApp(QStringLiteral("Tool"), toolIdentifier);
+
+    startWindow();
+    m_views->click(m_views->item("browseButton"));
+    m_views->click(waitForItem("appRow:" + toolIdentifier));
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), 20000);
+    QVERIFY(m_controller->model->scanResult());
+}
+
+QQuickItem *ResultsViewsTest::candidateRow(const QString &path)
+{
+    const QString id = idOf(path);
+    QQuickItem *list = m_views->item("candidateList");
+    const QList<FileCandidate> &rows = m_controller->model->candidatesModel()->rows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const FileCandidate &c) { return c.id() == id; });
+    if (!list || found == rows.end()) {
+        qWarning("no candidate %s", qPrintable(id));
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(found - rows.begin())), Q_ARG(int, 4)); // ListView.Contain
+    return waitForItem("candidateRow:" + id);
+}
+
+void ResultsViewsTest::selectOnly(const QStringList &paths)
+{
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
+    for (const QString &path : paths) {
+        QQuickItem *row = candidateRow(path);
+        QVERIFY(row);
+        m_views->click(below(row, "candidateCheckBox"));
+        QTRY_VERIFY(m_controller->model->selectedCandidateIDs().contains(idOf(path)));
+    }
+    QCOMPARE(m_controller->model->selectedCandidateIDs().size(), paths.size());
+}
+
+void ResultsViewsTest::removeSelected()
+{
+    m_views->click(m_views->item("removeButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
+    QVERIFY(drainBackgroundWork());
+}
+
+// Results screen.
+
+void ResultsViewsTest::waitingThenNoResultThenList()
+{
+    const QString bundle = m_controller->addApp(QStringLiteral("Tool"), toolIdentifier);
+    // Only the scan looks at the preferences file: holding it holds the scan.
+    const QString preferences = m_controller->fixture.userLibrary().file("Preferences/" + toolIdentifier + ".plist", "p");
+    startWindow();
+    m_controller->files->gatePath = preferences;
+    m_controller->model->setSelectedApp(m_controller->record(bundle));
+    m_controller->model->scan(m_controller->record(bundle));
+    QVERIFY(m_controller->files->gateReached.tryAcquire(1, 10000));
+
+    QCOMPARE(textOf(waitForItem("scanningText")), QStringLiteral("Scanning Tool..."));
+    QCOMPARE(textOf(m_views->item("resultTitle")), QStringLiteral("Scanning Tool"));
+    QCOMPARE(textOf(m_views->item("resultSizeText")), QStringLiteral("Working..."));
+    QVERIFY(m_views->item("cancelScanButton"));
+    QVERIFY(!m_views->item("removeButton"));
+    QVERIFY(!m_views->item("resultsSelectionControls"));
+    m_views->saveScreens("results-scanning");
+
+    m_views->click(m_views->item("cancelScanButton"));
+    m_controller->files->gateRelease.release();
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QVERIFY(waitForItem("noResultState"));
+    QVERIFY(!m_views->item("resultsSelectionControls"));
+    QCOMPARE(textOf(m_views->item("resultTitle")), m_controller->model->resultTitle());
+    m_views->saveScreens("results-no-result");
+
+    m_controller->model->scan(m_controller->record(bundle));
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QVERIFY(waitForItem("candidateList"));
+    QVERIFY(m_views->item("resultsSelectionControls"));
+    QCOMPARE(textOf(m_views->item("resultTitle")), m_controller->model->resultTitle());
+    QCOMPARE(textOf(m_views->item("resultSizeText")), m_controller->model->resultSizeText());
+
+    // Escape is "Cancel": back to the drop screen.
+    m_views->key(Qt::Key_Escape);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::drop);
+}
+
+// A system application's bundle is blocked and to review: locked, tinted, no badge, and
+// nothing to remove; Return on the disabled "Remove" does nothing.
+void ResultsViewsTest::systemAppBundleIsLocked()
+{
+    const QString bundle = m_controller->addApp(QStringLiteral("Tool"), QStringLiteral("com.apple.tool"));
+    startWindow();
+    m_controller->model->scan(m_controller->record(bundle));
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QVERIFY(m_controller->model->scanResult());
+    QQuickItem *row = waitForItem("candidateRow:" + idOf(bundle));
+    QVERIFY(row);
+    QVERIFY(below(row, "lockBadge"));
+    QVERIFY(!below(row, "reviewBadge"));
+    QVERIFY(!below(row, "candidateCheckBox")->isEnabled());
+    QVERIFY(row->property("color").value<QColor>().alpha() > 0);
+    QCOMPARE(textOf(below(row, "candidateName")), QStringLiteral("Tool"));
+    m_views->saveScreens("results-system-app");
+
+    m_views->click(below(row, "candidateCheckBox"));
+    QTest::qWait(50);
+    QVERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
+    QQuickItem *remove = m_views->item("removeButton");
+    QVERIFY(!remove->isEnabled());
+    m_views->key(Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!m_controller->model->isCleanupRunning());
+    QVERIFY(!m_controller->model->lastCleanupSession());
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::results);
+}
+
+void ResultsViewsTest::candidateRowShowsItsFlags_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("review");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownPath");
+    QTest::addColumn<bool>("reviewBadge");
+
+    const QString home = QDir::homePath();
+    QTest::newRow("blocked and to review: no badge") << "/System/Library/Foo.plist" << true << true << "Foo.plist"
+                                                     << "/System/Library/Foo.plist" << false;
+    QTest::newRow("to review") << home + "/Library/Group Containers/G.foo" << false << true << "G.foo"
+                               << "~/Library/Group Containers/G.foo" << true;
+    QTest::newRow("application bundle") << home + "/Applications/Foo.app" << false << false << "Foo"
+                                        << "~/Applications/Foo.app" << false;
+    QTest::newRow("upper-case extension") << "/Applications/Foo.APP" << false << false << "Foo.APP"
+                                          << "/Applications/Foo.APP" << false;
+}
+
+// One row over the fields the candidates' model gives it.
+void ResultsViewsTest::candidateRowShowsItsFlags()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, blocked);
+    QFETCH(bool, review);
+    QFETCH(QString, name);
+    QFETCH(QString, shownPath);
+    QFETCH(bool, reviewBadge);
+
+    startWindow();
+    const FileCandidate base = SampleRecords::candidate(path);
+    const FileCandidate candidate(base.url(), base.category(), base.confidence(), base.evidence(), base.sizeBytes(),
+                                  base.lastModified(), blocked, review);
+    QVariantMap properties;
+    const QVariantMap fields = CandidateRows::fields(candidate, false, QDir::homePath());
+    for (const char *key : {"candidateId", "name", "path", "abbreviatedPath", "sizeText", "helpText", "blocked",
+                            "review", "selected", "record"})
+        properties.insert(QString::fromLatin1(key), fields.value(QString::fromLatin1(key)));
+    properties.insert(QStringLiteral("model"), QVariant::fromValue(m_controller->model.get()));
+
+    QQmlEngine *engine = qmlEngine(m_views->window());
+    QQmlComponent component(engine);
+    component.setData("import Korvane.Views\nRemovalCandidateRow {}", QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *row = qobject_cast<QQuickItem *>(object.get());
+    row->setParentItem(m_views->window()->contentItem());
+    row->setWidth(700);
+
+    QCOMPARE(textOf(below(row, "candidateName")), name);
+    QCOMPARE(textOf(below(row, "candidatePath")), shownPath);
+    QCOMPARE(bool(below(row, "reviewBadge")), reviewBadge);
+    QCOMPARE(bool(below(row, "lockBadge")), blocked);
+    QCOMPARE(below(row, "candidateCheckBox")->isEnabled(), !blocked);
+    QCOMPARE(row->property("color").value<QColor>().alpha() > 0, blocked);
+    if (reviewBadge)
+        QCOMPARE(below(row, "reviewBadge")->property("help").toString(),
+                 QStringLiteral("Needs review because this may be shared, fuzzy-matched, or not uniquely owned by "
+                                "this app."));
+}
+
+void ResultsViewsTest::checkboxesWriteThroughTheController()
+{
+    scanTool();
+    KorvaneViewModel &model = *m_controller->model;
+    m_views->saveScreens("results");
+    QVERIFY(!model.selectedCandidateIDs().isEmpty());
+
+    selectOnly({m_leftovers.caches});
+    QQuickItem *box = below(candidateRow(m_leftovers.caches), "candidateCheckBox");
+    QVERIFY(box->property("checked").toBool());
+    QVERIFY(m_views->item("removeButton")->isEnabled());
+    m_views->click(box);
+    QTRY_VERIFY(model.selectedCandidateIDs().isEmpty());
+    QVERIFY(!box->property("checked").toBool());
+    QVERIFY(!m_views->item("removeButton")->isEnabled());
+
+    // The set changed elsewhere: the row follows.
+    model.selectAllRemovable();
+    QTRY_VERIFY(box->property("checked").toBool());
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(!box->property("checked").toBool());
+    QCOMPARE(textOf(m_views->item("selectionSummary")), model.selectedItemSummary());
+
+    m_views->click(below(candidateRow(m_leftovers.caches), "revealButton"));
+    QCOMPARE(m_controller->revealer->revealed.size(), 1);
+    QCOMPARE(m_controller->revealer->revealed.first().first().toLocalFile(), m_leftovers.caches);
+}
+
+// Success and cleanup-issue screens.
+
+void ResultsViewsTest::successTitles_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("three moved") << QStringList{"preferences", "caches", "logs"} << "3 items moved to Trash";
+    QTest::newRow("one moved, one emptied") << QStringList{"preferences", "container"} << "2 items cleaned";
+    QTest::newRow("one moved") << QStringList{"preferences"} << "1 item moved to Trash";
+}
+
+void ResultsViewsTest::successTitles()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QString, title);
+    scanTool();
+    const QHash<QString, QString> paths{{"preferences", m_leftovers.preferences},
+                                        {"caches", m_leftovers.caches},
+                                        {"logs", m_leftovers.logs},
+                                        {"container", m_leftovers.container}};
+    QStringList chosen;
+    for (const QString &name : selected)
+        chosen.append(paths.value(name));
+    selectOnly(chosen);
+    removeSelected();
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::success);
+    QCOMPARE(textOf(waitForItem("successTitle")), title);
+    if (QTest::currentDataTag() == QLatin1String("three moved"))
+        m_views->saveScreens("success");
+
+    m_views->key(Qt::Key_Return);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::drop);
+}
+
+void ResultsViewsTest::issueSummary_data()
+{
+    QTest::addColumn<bool>("withContainer");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("nothing emptied") << false << "4 moved · 1 failed · 2 skipped";
+    QTest::newRow("one emptied") << true << "4 moved · 1 emptied · 1 failed · 2 skipped";
+}
+
+void ResultsViewsTest::issueSummary()
+{
+    QFETCH(bool, withContainer);
+    QFETCH(QString, summary);
+    scanTool();
+    QStringList chosen{m_leftovers.preferences, m_leftovers.caches, m_leftovers.logs,
+                       m_leftovers.httpStorage, m_leftovers.support,  m_leftovers.savedState,
+                       m_leftovers.webKit};
+    if (withContainer)
+        chosen.append(m_leftovers.container);
+    selectOnly(chosen);
+    m_controller->cleanupFiles->refusedWrites = {m_leftovers.support};
+    QVERIFY(QDir(m_leftovers.savedState).removeRecursively());
+    QVERIFY(QDir(m_leftovers.webKit).removeRecursively());
+    removeSelected();
+
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::cleanupIssues);
+    QCOMPARE(textOf(waitForItem("issueSummary")), summary);
+    QCOMPARE(m_views->item("issueList")->property("count").toInt(), 3);
+    // Full Disk Access is granted: the refused support folder is a plain failure.
+    const QList<CleanupHistoryItem> items = m_controller->model->lastCleanupSession()->items();
+    const auto refused = std::find_if(items.begin(), items.end(), [](const CleanupHistoryItem &item) {
+        return item.status() == CleanupItemStatus::failed;
+    });
+    QVERIFY(refused != items.end());
+    QQuickItem *failed = waitForItem("issueRow:" + refused->idText());
+    QVERIFY(failed);
+    QCOMPARE(textOf(below(failed, "issueMessage")), QStringLiteral("Item could not be moved to Trash."));
+    QVERIFY(m_leftovers.support.startsWith(QDir::homePath() + "/"));
+    QCOMPARE(textOf(below(failed, "issuePath")), "~" + m_leftovers.support.mid(QDir::homePath().size()));
+    QCOMPARE(textOf(m_views->item("issuesExplanation")),
+             QStringLiteral("Retry uses Korvane\u2019s direct Trash request. Finder recovery is only used when you "
+                            "choose it."));
+    if (withContainer)
+        m_views->saveScreens("cleanup-issues");
+}
+
+void ResultsViewsTest::automationWinsOverTheBundleFailure()
+{
+    scanTool();
+    selectOnly({m_bundle, m_leftovers.caches});
+    m_controller->cleanupFiles->writeError = EPERM;
+    m_controller->cleanupFiles->refusedWrites = {m_bundle, m_leftovers.caches};
+    m_controller->adminMover.cancelPrompt = true;
+    removeSelected();
+
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::cleanupIssues);
+    QCOMPARE(textOf(waitForItem("issuesExplanation")),
+             QStringLiteral("Allow Automation, then try Finder recovery again."));
+    QVERIFY(!m_views->item("openFullDiskAccessButton"));
+    qreal previous = -1;
+    for (const char *name : {"openAutomationSettingsButton", "retryButton", "moveWithFinderButton",
+                             "revealIssueButton"}) {
+        QQuickItem *button = m_views->item(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QVERIFY2(button->isEnabled(), name);
+        const qreal x = button->mapToScene(QPointF()).x();
+        QVERIFY2(x > previous, name);
+        previous = x;
+    }
+    QCOMPARE(m_views->item("moveWithFinderButton")->property("help").toString(),
+             QStringLiteral("Ask Finder to move the failed items to Trash. macOS may show an approval or password "
+                            "prompt."));
+    m_views->saveScreens("cleanup-issues-automation");
+
+    m_views->click(m_views->item("openAutomationSettingsButton"));
+    QCOMPARE(m_controller->urlOpener->opened.size(), 1);
+}
+
+void ResultsViewsTest::fullDiskAccessSentenceFollowsTheStatus()
+{
+    m_controller->fullDiskAccess->answer = FullDiskAccessStatus::unknown;
+    scanTool();
+    selectOnly({m_leftovers.support});
+    m_controller->cleanupFiles->refusedWrites = {m_leftovers.support};
+    removeSelected();
+
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::cleanupIssues);
+    const CleanupHistoryItem item = m_controller->model->lastCleanupSession()->items().first();
+    QQuickItem *row = waitForItem("issueRow:" + item.idText());
+    QVERIFY(row);
+    QCOMPARE(textOf(below(row, "issueMessage")),
+             QStringLiteral("Full Disk Access may be needed for this user Library item. If you just enabled it, quit "
+                            "and reopen Korvane, then retry."));
+    QCOMPARE(row->property("helpText").toString(), item.errorMessage()->trimmed());
+    QCOMPARE(textOf(m_views->item("issuesExplanation")),
+             QStringLiteral("Full Disk Access: Unable to verify. User Library failures may need permission; quit and "
+                            "reopen Korvane after enabling it."));
+    QVERIFY(m_views->item("openFullDiskAccessButton"));
+    QVERIFY(m_views->item("retryButton"));
+    QVERIFY(m_views->item("revealIssueButton"));
+    QVERIFY(!m_views->item("openAutomationSettingsButton"));
+    QVERIFY(!m_views->item("moveWithFinderButton"));
+
+    // Granted now: every row and the bar are classified again.
+    m_controller->fullDiskAccess->answer = FullDiskAccessStatus::likelyGranted;
+    m_controller->model->refreshFullDiskAccessStatus();
+    QTRY_COMPARE(textOf(below(row, "issueMessage")), QStringLiteral("Item could not be moved to Trash."));
+    QVERIFY(!m_views->item("openFullDiskAccessButton"));
+    QVERIFY(m_views->item("retryButton"));
+}
+
+void ResultsViewsTest::screensWithoutASession_data()
+{
+    QTest::addColumn<bool>("withIssue");
+    QTest::newRow("success") << false;
+    QTest::newRow("cleanup issues") << true;
+}
+
+// An orphan cleanup clears the last session while the screen stays.
+void ResultsViewsTest::screensWithoutASession()
+{
+    QFETCH(bool, withIssue);
+    m_controller->fixture.addLeftovers(QStringLiteral("com.gone.thing"), QStringLiteral("Gonething"));
+    scanTool();
+    KorvaneViewModel &model = *m_controller->model;
+    selectOnly({m_leftovers.preferences, m_leftovers.logs});
+    if (withIssue)
+        m_controller->cleanupFiles->refusedWrites = {m_leftovers.logs};
+    removeSelected();
+    QCOMPARE(model.mode(), withIssue ? KorvaneMode::cleanupIssues : KorvaneMode::success);
+    m_controller->cleanupFiles->refusedWrites.clear();
+
+    model.scanOrphans();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), 20000);
+    model.selectAllOrphans();
+    QVERIFY(!model.selectedOrphanCandidates().isEmpty());
+    model.moveSelectedOrphansToTrash();
+    QVERIFY(model.isCleanupRunning());
+    QVERIFY(!model.lastCleanupSession());
+    if (withIssue) {
+        QCOMPARE(textOf(m_views->item("issuesExplanation")), QStringLiteral("Korvane only moves files to Trash."));
+        QVERIFY(!m_views->item("issueSummary"));
+        QVERIFY(!m_views->item("issueList"));
+        for (const char *name : {"openAutomationSettingsButton", "openFullDiskAccessButton", "retryButton",
+                                 "moveWithFinderButton"})
+            QVERIFY2(!m_views->item(QString::fromLatin1(name)), name);
+        QVERIFY(!m_views->item("revealIssueButton")->isEnabled());
+        QVERIFY(!m_views->item("issuesDoneButton")->isEnabled());
+    } else {
+        QCOMPARE(textOf(m_views->item("successTitle")), QStringLiteral("Cleanup complete"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QVERIFY(drainBackgroundWork());
+}
+
+// The road a person takes: browser, row, results with the defaults, Remove, success, history;
+// then a run with a refused item, its issues and Retry.
+void ResultsViewsTest::wholeRoad()
+{
+    scanTool();
+    KorvaneViewModel &model = *m_controller->model;
+    const AppRecord app = model.scanResult()->app();
+    const QList<FileCandidate> defaults = model.selectedCandidates();
+    QVERIFY(!defaults.isEmpty());
+    QStringList selected;
+    QStringList kept;
+    for (const FileCandidate &candidate : model.scanResult()->candidates())
+        (model.selectedCandidateIDs().contains(candidate.id()) ? selected : kept)
+            .append(FileCandidate::standardizedPath(candidate.url()));
+    // A container is emptied: its folder stays, its contents go.
+    QStringList emptied;
+    if (selected.removeAll(m_leftovers.container) > 0)
+        emptied.append(m_leftovers.container);
+
+    removeSelected();
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    // Exactly the selected items went to the Trash.
+    QCOMPARE(trashEntries().size(), selected.size() + emptied.size());
+    for (const QString &path : selected)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString &path : emptied)
+        QVERIFY(QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    for (const QString &path : kept)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    m_views->click(waitForItem("viewHistoryButton"));
+    QTRY_COMPARE(model.advancedDestination(), std::optional(AdvancedDestination::history));
+    QCOMPARE(model.history().size(), 1);
+    QCOMPARE(model.history().first().cleanedCount(), defaults.size());
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!model.advancedDestination());
+    m_views->click(waitForItem("doneButton"));
+    QTRY_COMPARE(model.mode(), KorvaneMode::drop);
+
+    // Again with two of the remaining leftovers, one refused.
+    const qsizetype trashedBefore = trashEntries().size();
+    // The application wrote its preferences and caches again.
+    const TreeBuilder &library = m_controller->fixture.userLibrary();
+    const QString refusedPath = library.file("Preferences/" + toolIdentifier + ".plist", "prefs again");
+    const QString movedPath = QFileInfo(library.file("Caches/" + toolIdentifier + "/cache.db", "again")).path();
+    model.scan(app);
+    QTRY_VERIFY(!model.isScanning());
+    QVERIFY(waitForItem("candidateList"));
+    selectOnly({refusedPath, movedPath});
+    m_controller->cleanupFiles->refusedWrites = {refusedPath};
+    removeSelected();
+    QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
+    QCOMPARE(textOf(waitForItem("issueSummary")), QStringLiteral("1 moved · 1 failed · 0 skipped"));
+    QVERIFY(QFileInfo::exists(refusedPath));
+    QVERIFY(!QFileInfo::exists(movedPath));
+
+    m_controller->cleanupFiles->refusedWrites.clear();
+    m_views->click(m_views->item("retryButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_COMPARE(model.mode(), KorvaneMode::success);
+    QCOMPARE(textOf(waitForItem("successTitle")), QStringLiteral("1 item moved to Trash"));
+    QVERIFY(!QFileInfo::exists(refusedPath));
+    QCOMPARE(trashEntries().size(), trashedBefore + 2);
+    for (const QString &path : kept) {
+        if (path != refusedPath && path != movedPath)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+}
+
+KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, ResultsViewsTest)
+#include "tst_resultsviews.moc"

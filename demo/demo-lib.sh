@@ -243,13 +243,17 @@ demo_screen_checksum() {
     import -window root rgb:- | md5sum
 }
 
+demo_file_differs() { # file checksum
+    [ "$(md5sum <"$1")" != "$2" ]
+}
+
 demo_screen_differs() { # checksum
     [ "$(demo_screen_checksum)" != "$1" ]
 }
 
 # The road, under the X server of $DISPLAY: the window on the demo world, the hand-over of
-# the road's app, its results, and the Leftovers, History and browser screens, one screenshot
-# each. Ends the program and returns its exit status.
+# the road's app, its results, Return (Remove) and the outcome, and the Leftovers, History and
+# browser screens, one screenshot each. Ends the program and returns its exit status.
 demo_road() { # run-dir bundle
     local run=$1 window before
     demo_start_sandbox "$run" "$2"
@@ -261,19 +265,25 @@ demo_road() { # run-dir bundle
     demo_request "$run" open "$demo_road_app"
     demo_wait_for_change "$run" "$before" && demo_screenshot "$run" 02-results || return 1
 
+    local history="$run/root$demo_home/Library/Application Support/Korvane/cleanup-history.json" recorded
+    recorded=$(md5sum <"$history")
+    demo_key "$window" Return &&
+        demo_wait_for "the removal to be recorded in the history" 600 demo_file_differs "$history" "$recorded" &&
+        demo_settle "$run" && demo_screenshot "$run" 03-removed || return 1
+
     before=$(demo_screen_checksum)
     demo_menu_command "$run" "$window" 5 && demo_wait_for_change "$run" "$before" &&
-        demo_screenshot "$run" 03-leftovers || return 1
+        demo_screenshot "$run" 04-leftovers || return 1
     demo_key "$window" Escape && demo_settle "$run" || return 1
 
     before=$(demo_screen_checksum)
     demo_menu_command "$run" "$window" 6 && demo_wait_for_change "$run" "$before" &&
-        demo_screenshot "$run" 04-history || return 1
+        demo_screenshot "$run" 05-history || return 1
     demo_key "$window" Escape && demo_settle "$run" || return 1
 
     before=$(demo_screen_checksum)
     demo_key "$window" ctrl+l && demo_wait_for_change "$run" "$before" &&
-        demo_screenshot "$run" 05-browser || return 1
+        demo_screenshot "$run" 06-browser || return 1
 
     demo_request "$run" quit
     local status=0

@@ -224,6 +224,11 @@ demo_key() { # window keys...
     xdotool windowfocus --sync "$window" key --clearmodifiers "$@"
 }
 
+# The pointer off the window, so no hover or tooltip shows in a screenshot.
+demo_pointer_away() {
+    xdotool mousemove 1010 690
+}
+
 # Carries out a command of the window's "Korvane" command menu (the second title of the
 # menu bar) with real input: a click on the title, then Down to the command and Return.
 demo_menu_command() { # run-dir window downs
@@ -232,6 +237,7 @@ demo_menu_command() { # run-dir window downs
     local keys=() i
     for ((i = 0; i < $3; i++)); do keys+=(Down); done
     xdotool key "${keys[@]}" Return
+    demo_pointer_away
 }
 
 # Waits until the screen differs from the one whose checksum is given, then for it to settle.
@@ -259,6 +265,7 @@ demo_road() { # run-dir bundle
     demo_start_sandbox "$run" "$2"
     demo_wait_for "the window" 300 demo_window || return 1
     window=$(demo_window)
+    demo_pointer_away
     demo_settle "$run" && demo_screenshot "$run" 01-drop-screen || return 1
 
     before=$(demo_screen_checksum)

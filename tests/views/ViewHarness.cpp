@@ -89,6 +89,27 @@ ViewHarness::~ViewHarness()
     QCoreApplication::processEvents();
 }
 
+std::unique_ptr<ViewHarness> ViewHarness::started(ControllerHarness &controller)
+{
+    controller.model->startUp();
+    auto views = std::make_unique<ViewHarness>(controller);
+    if (!views->window())
+        return nullptr;
+    for (int attempt = 0; attempt < 200 && controller.model->isInventoryLoading(); ++attempt)
+        QTest::qWait(50);
+    return views;
+}
+
+QQuickItem *ViewHarness::waitForItem(const QString &objectName) const
+{
+    QQuickItem *found = nullptr;
+    for (int attempt = 0; attempt < 100 && !(found = item(objectName)); ++attempt)
+        QTest::qWait(50);
+    if (!found)
+        qWarning("no visible item %s", qPrintable(objectName));
+    return found;
+}
+
 QQuickItem *ViewHarness::item(const QString &objectName) const
 {
     return m_window ? visibleItem(m_window->contentItem(), objectName) : nullptr;

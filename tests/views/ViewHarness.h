@@ -13,6 +13,9 @@
 class ViewHarness {
 public:
     explicit ViewHarness(ControllerHarness &controller);
+    // Starts the controller, then the window, and waits until the applications are listed;
+    // null when the window could not be loaded.
+    static std::unique_ptr<ViewHarness> started(ControllerHarness &controller);
     // Ends the engine and lets the objects it handed to deferred deletion go.
     ~ViewHarness();
 
@@ -21,6 +24,8 @@ public:
 
     // The visible item of that name in the main window (or its sheet), else null.
     QQuickItem *item(const QString &objectName) const;
+    // The same, waiting up to five seconds for it to appear.
+    QQuickItem *waitForItem(const QString &objectName) const;
     // Any object of that name under the main window: actions, menus, windows.
     QObject *object(const QString &objectName) const;
     // The settings window and an item in it.

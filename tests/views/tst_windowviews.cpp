@@ -74,20 +74,13 @@ void WindowViewsTest::cleanup()
 
 void WindowViewsTest::startWindow()
 {
-    m_controller->model->startUp();
-    m_views = std::make_unique<ViewHarness>(*m_controller);
-    QVERIFY(m_views->window());
-    QTRY_VERIFY(!m_controller->model->isInventoryLoading());
+    m_views = ViewHarness::started(*m_controller);
+    QVERIFY(m_views && !m_controller->model->isInventoryLoading());
 }
 
 QQuickItem *WindowViewsTest::waitForItem(const QString &objectName)
 {
-    QQuickItem *found = nullptr;
-    for (int attempt = 0; attempt < 100 && !(found = m_views->item(objectName)); ++attempt)
-        QTest::qWait(50);
-    if (!found)
-        qWarning("no visible item %s", qPrintable(objectName));
-    return found;
+    return m_views->waitForItem(objectName);
 }
 
 void WindowViewsTest::statusLine()

@@ -25,39 +25,25 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
-QPalette darkPalette()
+// The desktop's light and dark palettes, one column each.
+QPalette desktopPalette(bool dark)
 {
+    struct Entry {
+        QPalette::ColorRole role;
+        QRgb light;
+        QRgb dark;
+    };
+    static const Entry entries[] = {
+        {QPalette::Window, 0xececec, 0x1e1e1e},        {QPalette::WindowText, 0x1d1d1f, 0xf2f2f2},
+        {QPalette::Base, 0xffffff, 0x2a2a2c},          {QPalette::AlternateBase, 0xf5f5f5, 0x323234},
+        {QPalette::Text, 0x1d1d1f, 0xf2f2f2},          {QPalette::Button, 0xfbfbfb, 0x3a3a3c},
+        {QPalette::ButtonText, 0x1d1d1f, 0xf2f2f2},    {QPalette::Highlight, 0x007aff, 0x0a84ff},
+        {QPalette::HighlightedText, 0xffffff, 0xffffff}, {QPalette::PlaceholderText, 0x8e8e93, 0x8e8e93},
+        {QPalette::ToolTipBase, 0xffffe0, 0x3a3a3c},   {QPalette::ToolTipText, 0x000000, 0xf2f2f2},
+    };
     QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2c));
-    palette.setColor(QPalette::AlternateBase, QColor(0x32, 0x32, 0x34));
-    palette.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    palette.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
-    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
-    palette.setColor(QPalette::ToolTipText, QColor(0xf2, 0xf2, 0xf2));
-    return palette;
-}
-
-QPalette lightPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xec, 0xec, 0xec));
-    palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
-    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfb));
-    palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x7a, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe0));
-    palette.setColor(QPalette::ToolTipText, Qt::black);
+    for (const Entry &entry : entries)
+        palette.setColor(entry.role, QColor(dark ? entry.dark : entry.light));
     return palette;
 }
 
@@ -169,5 +155,5 @@ void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
 
 void ViewHarness::usePalette(bool dark)
 {
-    QGuiApplication::setPalette(dark ? darkPalette() : lightPalette());
+    QGuiApplication::setPalette(desktopPalette(dark));
 }

@@ -93,6 +93,17 @@ void ListModelsTest::replacingRows()
     QCOMPARE(model.rows(), candidates(after));
     for (int row = 0; row < model.rowCount(); ++row)
         QCOMPARE(roleValue(model, row, "sizeBytes").toLongLong(), model.rows().at(row).sizeBytes());
+
+    // Rows found by identity after the change: each one replaced on its own row.
+    log.entries.clear();
+    QStringList replaced;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString path = model.rows().at(row).url().toLocalFile();
+        QVERIFY(model.replaceRow(candidate(path, 77)));
+        replaced.append(QStringLiteral("change %1-%1").arg(row));
+    }
+    QCOMPARE(log.entries, replaced);
+    QVERIFY(!model.replaceRow(candidate(QStringLiteral("/x/z"), 77)));
 }
 
 void ListModelsTest::candidateRows()

@@ -206,9 +206,17 @@ void KorvaneViewModel::setAdvancedDestination(const std::optional<AdvancedDestin
 void KorvaneViewModel::setApps(const QList<AppRecord> &apps)
 {
     if (assign(m_apps, apps, &KorvaneViewModel::appsChanged)) {
+        indexAppURLs();
         m_appsModel->replaceRows(apps);
         updateFilteredApps();
     }
+}
+
+void KorvaneViewModel::indexAppURLs()
+{
+    m_appIndexOfURL.clear();
+    for (qsizetype index = m_apps.size() - 1; index >= 0; --index)
+        m_appIndexOfURL.insert(m_apps[index].url(), index);
 }
 
 void KorvaneViewModel::updateFilteredApps()
@@ -519,17 +527,16 @@ void KorvaneViewModel::applySizedRecord(const AppRecord &record)
 void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
 {
     // A sized record keeps its URL: look for that first, so the enrichment of a long list
-    // does not normalise every identifier before its row.
-    auto match = std::find_if(m_apps.cbegin(), m_apps.cend(),
-                              [&record](const AppRecord &app) { return app.url() == record.url(); });
-    if (match == m_apps.cend()) {
-        match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
+    // neither scans the list nor normalises every identifier for each row.
+    qsizetype index = m_appIndexOfURL.value(record.url(), -1);
+    if (index < 0) {
+        const auto match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
             return UnicodeText::canonicallyEqual(app.id(), record.id());
         });
+        if (match == m_apps.cend())
+            return;
+        index = match - m_apps.cbegin();
     }
-    if (match == m_apps.cend())
-        return;
-    const qsizetype index = match - m_apps.cbegin();
     if (m_apps[index] == record)
         return;
     // A sized record keeps its identity and what the search reads, so only its row changes;
@@ -537,7 +544,10 @@ void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
     const QString query = m_searchText.trimmed();
     const bool sameRow = m_apps[index].id() == record.id() &&
                          matchesSearch(m_apps[index], query) == matchesSearch(record, query);
+    const bool sameURL = m_apps[index].url() == record.url();
     m_apps[index] = record;
+    if (!sameURL)
+        indexAppURLs();
     emit appsChanged();
     if (!m_appsModel->replaceRow(record))
         m_appsModel->replaceRows(m_apps);
@@ -699,9 +709,7 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
         return;
     }
     setSelectedApp(record);
-    const bool listed = std::any_of(m_apps.begin(), m_apps.end(),
-                                    [&record](const AppRecord &app) { return app.url() == record->url(); });
-    if (!listed) {
+    if (!m_appIndexOfURL.contains(record->url())) {
         QList<AppRecord> apps = m_apps;
         apps.append(*record);
         QCollator collator;

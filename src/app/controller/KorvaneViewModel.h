@@ -18,6 +18,7 @@
 #include "smartdelete/SmartDeleteServiceStatus.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -283,6 +284,7 @@ private:
     void finishInventoryLoad(const QList<AppRecord> &apps);
     void startInventoryEnrichment(const QList<AppRecord> &apps);
     void applySizedRecord(const AppRecord &record);
+    void indexAppURLs();
     void replaceAppRecord(const AppRecord &record);
 
     void cancelActiveScan(bool updateStatus);
@@ -321,6 +323,7 @@ private:
     KorvaneMode m_mode = KorvaneMode::drop;
     std::optional<AdvancedDestination> m_advancedDestination;
     QList<AppRecord> m_apps;
+    QHash<QUrl, qsizetype> m_appIndexOfURL; // each URL's first row in m_apps
     std::optional<AppRecord> m_selectedApp;
     QString m_searchText;
     std::optional<ScanResult> m_scanResult;

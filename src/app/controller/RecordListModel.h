@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
 
 // A list model over records with a stable text identity. Replacing the list keeps what it
 // can: rows that left are removed, new rows inserted and changed rows reported as changed,
@@ -29,26 +28,27 @@ public:
         if (!canUpdateInPlace(next)) {
             beginResetModel();
             m_rows = next;
+            m_rowOfIdentity = positions(m_rows);
             endResetModel();
             return;
         }
         removeRowsMissingFrom(next);
         insertAndUpdate(next);
+        m_rowOfIdentity = positions(m_rows);
     }
 
-    // Replaces the one row holding the record's identity and reports it changed; false
-    // when no row holds it.
+    // Replaces the first row holding the record's identity and reports it changed; false
+    // when no row holds it. Found through an index, so a long list updated row by row (as
+    // sizes arrive) costs no scan per row.
     bool replaceRow(const Record &record)
     {
-        const QString wanted = identity(record);
-        const auto found = std::find_if(m_rows.begin(), m_rows.end(),
-                                        [&wanted](const Record &row) { return identity(row) == wanted; });
-        if (found == m_rows.end())
+        const auto found = m_rowOfIdentity.constFind(identity(record));
+        if (found == m_rowOfIdentity.cend())
             return false;
-        if (!(*found == record)) {
-            *found = record;
-            const int row = int(found - m_rows.begin());
-            emit dataChanged(index(row), index(row));
+        const qsizetype row = *found;
+        if (!(m_rows[row] == record)) {
+            m_rows[row] = record;
+            emit dataChanged(index(int(row)), index(int(row)));
         }
         return true;
     }
@@ -57,10 +57,12 @@ protected:
     static QString identity(const Record &record) { return Identity()(record); }
 
 private:
+    // Each identity's first row.
     static QHash<QString, qsizetype> positions(const QList<Record> &records)
     {
         QHash<QString, qsizetype> found;
-        for (qsizetype row = 0; row < records.size(); ++row)
+        found.reserve(records.size());
+        for (qsizetype row = records.size() - 1; row >= 0; --row)
             found.insert(identity(records[row]), row);
         return found;
     }
@@ -130,4 +132,5 @@ private:
     }
 
     QList<Record> m_rows;
+    QHash<QString, qsizetype> m_rowOfIdentity; // rebuilt whenever rows move
 };

@@ -2,39 +2,18 @@
 // time from the inventory's arrival to the first frame, the delegates the list creates, and
 // the longest stall of the main thread while the list is scrolled through and every icon
 // loads. Runs offscreen with the software scene graph unless a display is set.
-#include "cleanup/AdministratorMoveTrashProvider.h"
-#include "cleanup/CleanupService.h"
-#include "cleanup/FinderTrashProvider.h"
+#include "BenchMeasure.h"
+#include "ViewBench.h"
+
 #include "controller/KorvaneViewModel.h"
-#include "homebrew/HomebrewService.h"
-#include "homebrew/ProcessCommandRunner.h"
-#include "permissions/FullDiskAccessChecker.h"
-#include "platform/DesktopFileRevealer.h"
-#include "platform/DesktopUrlOpener.h"
-#include "platform/FileManager.h"
-#include "platform/UrlPath.h"
-#include "scanning/AppInventory.h"
-#include "scanning/AppScanner.h"
-#include "smartdelete/SmartDeleteEventStore.h"
-#include "smartdelete/SmartDeleteLoginItemService.h"
-#include "store/HistoryStore.h"
-#include "store/SettingsStore.h"
-#include "views/ViewEngine.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Korvane_ViewsPlugin)
 
 namespace {
 
@@ -72,51 +51,11 @@ void generateApplications(const QString &folder)
     }
 }
 
-std::unique_ptr<KorvaneViewModel> makeController(const QString &home, const QString &applications)
-{
-    const std::shared_ptr<FileManager> files = FileManager::defaultManager();
-    return std::make_unique<KorvaneViewModel>(
-        std::make_shared<AppInventory>(files, QList<QUrl>{UrlPath::folderURL(applications)}),
-        std::make_shared<AppScanner>(files, UrlPath::folderURL(home), UrlPath::folderURL(home + "/SystemLibrary"),
-                                     UrlPath::folderURL(home + "/receipts")),
-        std::make_shared<CleanupService>(files, nullptr, std::make_shared<FinderTrashProvider>(files, 8)),
-        std::make_shared<AdministratorMoveTrashProvider>(files, UrlPath::folderURL(applications),
-                                                         UrlPath::folderURL(home + "/.Trash"),
-                                                         QList<QUrl>{UrlPath::folderURL(home + "/Library")}),
-        std::make_shared<HistoryStore>(files), std::make_shared<SettingsStore>(files),
-        std::make_shared<HomebrewService>(files, std::make_shared<ProcessCommandRunner>()),
-        std::make_shared<SmartDeleteLoginItemService>(QStringLiteral("com.korvane.Korvane.SmartDeleteHelper"),
-                                                      QUrl::fromLocalFile(home + "/Korvane.app"), files),
-        std::make_shared<SmartDeleteEventStore>(files), std::make_shared<FullDiskAccessChecker>(files),
-        UrlPath::folderURL(applications), std::make_shared<DesktopFileRevealer>(),
-        std::make_shared<DesktopUrlOpener>());
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
-{
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
+    useOffscreenUnlessDisplayed();
     QTemporaryDir root;
     qputenv("HOME", QFile::encodeName(root.path() + "/home"));
     QDir().mkpath(root.path() + "/home");
@@ -124,74 +63,29 @@ int main(int argc, char **argv)
 
     const QString applications = root.path() + "/Applications";
     generateApplications(applications);
-    std::unique_ptr<KorvaneViewModel> model = makeController(root.path() + "/home", applications);
-
-    ViewEngine::useStyle();
-    QQmlApplicationEngine engine;
-    ViewEngine::install(engine);
-    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())}});
-    engine.load(ViewEngine::mainWindowURL());
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
+    std::unique_ptr<KorvaneViewModel> model = makeBenchController(root.path() + "/home", applications);
+    ViewBench bench(*model);
     model->showAppBrowser();
-    window->show();
 
-    // The main thread's pulse: the longest gap between two ticks of a 1 ms timer.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 longestStall = 0;
-    bool measuringStalls = false;
-    QTimer pulse;
-    pulse.setInterval(1);
-    QObject::connect(&pulse, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (measuringStalls)
-            longestStall = std::max(longestStall, now - lastTick);
-        lastTick = now;
-    });
-    pulse.start();
-
-    qint64 arrival = -1;
-    qint64 firstFrame = -1;
+    bench.awaitList(QStringLiteral("appList"));
     QObject::connect(model.get(), &KorvaneViewModel::isInventoryLoadingChanged, [&] {
-        if (!model->isInventoryLoading() && arrival < 0)
-            arrival = clock.elapsed();
-    });
-    QObject::connect(window, &QQuickWindow::afterRendering, [&] {
-        if (arrival >= 0 && firstFrame < 0)
-            firstFrame = clock.elapsed();
+        if (!model->isInventoryLoading())
+            bench.markArrival();
     });
     model->startUp();
-    while (firstFrame < 0 || !findItem(window->contentItem(), QStringLiteral("appList")))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-
-    QQuickItem *list = findItem(window->contentItem(), QStringLiteral("appList"));
-    const int delegatesAtFirstFrame = int(list->property("contentItem").value<QQuickItem *>()->childItems().size());
+    QQuickItem *list = bench.waitForFirstFrame();
+    const int delegatesAtFirstFrame = delegateCount(list);
 
     // Scroll through the whole list, a screen at a time, letting each screen's icons arrive.
-    measuringStalls = true;
-    lastTick = clock.elapsed();
-    const qint64 scrollStart = clock.elapsed();
-    const qreal contentHeight = list->property("contentHeight").toReal();
-    for (qreal y = 0; y < contentHeight; y += list->height()) {
-        list->setProperty("contentY", y);
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 30)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    const qint64 scrollTime = clock.elapsed() - scrollStart;
-    measuringStalls = false;
-    const int delegatesAtEnd = int(list->property("contentItem").value<QQuickItem *>()->childItems().size());
+    const qint64 scrollTime = bench.scrollToEnd(list);
+    const int delegatesAtEnd = delegateCount(list);
 
     std::printf("applications                          %d\n", applicationCount);
-    std::printf("inventory arrival -> first frame      %lld ms\n", static_cast<long long>(firstFrame - arrival));
+    std::printf("inventory arrival -> first frame      %lld ms\n", static_cast<long long>(bench.arrivalToFirstFrame()));
     std::printf("delegates at the first frame          %d\n", delegatesAtFirstFrame);
     std::printf("delegates after scrolling to the end  %d\n", delegatesAtEnd);
     std::printf("scrolling through every row           %lld ms\n", static_cast<long long>(scrollTime));
-    std::printf("longest main-thread stall (goal < 50) %lld ms\n", static_cast<long long>(longestStall));
-    std::printf("load average                          %s\n", loadAverage().constData());
+    std::printf("longest main-thread stall (goal < 50) %lld ms\n", static_cast<long long>(bench.longestStall()));
+    std::printf("load average                          %s\n", qPrintable(loadAverage()));
     return 0;
 }

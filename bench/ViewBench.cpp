@@ -27,6 +27,19 @@
 
 Q_IMPORT_QML_PLUGIN(Korvane_ViewsPlugin)
 
+namespace {
+
+// One turn of the event loop the program runs. Turned by hand, outside any running loop,
+// events alone never delete the objects left for deletion later (the delegates a list lets
+// go), and they would pile up.
+void processEvents(int maximumMs)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maximumMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
 void useOffscreenUnlessDisplayed()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -131,7 +144,7 @@ void ViewBench::onFrame()
 QQuickItem *ViewBench::waitForFirstFrame()
 {
     while (m_firstFrame < 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEvents(10);
     return findItem(m_window->contentItem(), m_awaitedList);
 }
 
@@ -140,7 +153,7 @@ void ViewBench::settle(int ms) const
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processEvents(5);
 }
 
 void ViewBench::click(QQuickItem *item) const

@@ -59,8 +59,8 @@ QByteArray binaryWithIdentifierTwice()
 // text: 7 nodes and the Booleans, keys counted.
 QByteArray xmlWithEntries(int count)
 {
-    return xmlWithIdentifier("com.big.Big</string><key>Entries</key><array>" + QByteArray("<true/>").repeated(count)
-                             + "</array><key>Last</key><string>x");
+    return xmlWithIdentifier("com.big.Big</string><key>Entries</key><array>"
+                             + QByteArray("<true/>").repeated(count) + "</array><key>Last</key><string>x");
 }
 
 QByteArray nestedXmlArrays(int levels)

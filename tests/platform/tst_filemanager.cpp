@@ -149,8 +149,9 @@ void FileManagerTest::listingTellsKindsByName()
                                                          {"link", FolderListing::Kind::SymbolicLink}}));
     fm.listDirectory(tree.root(), FileManager::Listing::IncludeHidden, entries);
     QCOMPARE(entries.size(), 5);
-    QVERIFY_THROWS_EXCEPTION(PlatformError, fm.listDirectory(tree.path("file"), FileManager::Listing::SkipHidden, entries));
-    QVERIFY_THROWS_EXCEPTION(PlatformError, fm.listDirectory(tree.path("missing"), FileManager::Listing::SkipHidden, entries));
+    for (const QString &noFolder : {tree.path("file"), tree.path("missing")})
+        QVERIFY_THROWS_EXCEPTION(PlatformError,
+                                 fm.listDirectory(noFolder, FileManager::Listing::SkipHidden, entries));
 }
 
 // The size a file reports bounds the read; a file that reports none is read to its end.

@@ -489,7 +489,7 @@ QStringList FileManager::contentsOfDirectory(const QString &path, Listing listin
     paths.reserve(entries.size());
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     for (qsizetype i = 0; i < entries.size(); ++i)
-        paths.append(prefix + QFile::decodeName(entries.name(i).toByteArray()));
+        paths.append(prefix + entries.decodedName(i));
     return paths;
 }
 
@@ -565,7 +565,8 @@ QByteArray FileManager::contentsOfRegularFile(const QString &path, qsizetype max
         throw fileError(EFBIG, FileAccess::Read, QStringLiteral("read"), path);
     }
     // A file that reports no size (as virtual files do) is read to its end.
-    QByteArray data = info.st_size > 0 ? readSize(fd, path, qsizetype(info.st_size)) : readAll(fd, path, maxSize);
+    QByteArray data =
+        info.st_size > 0 ? readSize(fd, path, qsizetype(info.st_size)) : readAll(fd, path, maxSize);
     if (data.size() > maxSize)
         throw fileError(EFBIG, FileAccess::Read, QStringLiteral("read"), path);
     return data;

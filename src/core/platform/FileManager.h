@@ -78,10 +78,11 @@ public:
 
     virtual QByteArray contentsOfFile(const QString &path) const;
 
-    // The contents of a regular file of at most `maxSize` bytes: as many bytes as its size
-    // when it was opened. Opening does not block (a FIFO has no writer to wait for), and what
-    // was opened must be a regular file: a FIFO or a device throws as a refused read, a
-    // larger file as an unreadable one.
+    // The contents of a regular file of at most `maxSize` bytes, as many as its size when it
+    // was opened (one that reports no size, as virtual files do, is read to its end). Opening
+    // does not block (a FIFO has no writer to wait for), and what was opened must be a
+    // regular file: a FIFO or a device throws as a refused read, a larger file as an
+    // unreadable one.
     virtual QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const;
 
     // Opens the file for reading and closes it at once, reading nothing; throws as

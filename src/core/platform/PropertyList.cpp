@@ -77,7 +77,9 @@ public:
             return false;
         switch (plist_get_node_type(node)) {
         case PLIST_DICT:
-            return forEachDictionaryValue(node, [&](plist_t value) { return ++m_nodes <= maxNodes && hold(value, depth + 1); });
+            return forEachDictionaryValue(node, [&](plist_t value) {
+                return ++m_nodes <= maxNodes && hold(value, depth + 1);
+            });
         case PLIST_ARRAY:
             return forEachArrayItem(node, [&](plist_t item) { return hold(item, depth + 1); });
         default:

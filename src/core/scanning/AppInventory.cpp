@@ -195,7 +195,8 @@ void AppInventory::collectAppURLs(const QString &folder, const QString &resolved
         // Whatever its kind: a folder, a link or a plain file.
         if (extension == QLatin1String("app")) {
             const QUrl url = QUrl::fromLocalFile(prefix + name);
-            const bool isNoLink = kind != FolderListing::Kind::SymbolicLink && kind != FolderListing::Kind::Unknown;
+            const bool isNoLink =
+                kind != FolderListing::Kind::SymbolicLink && kind != FolderListing::Kind::Unknown;
             found.append({url, isNoLink ? resolved : pathWithLinksResolved(url)});
             continue;
         }
@@ -232,7 +233,8 @@ bool AppInventory::hasOfficialUninstaller(const QUrl &url, Listings &listings) c
     const QString parent = QFileInfo(standardizedPath(url)).path();
     auto besideBundle = listings.uninstallerFolders.constFind(parent);
     if (besideBundle == listings.uninstallerFolders.cend())
-        besideBundle = listings.uninstallerFolders.insert(parent, holdsUninstaller(parent, listings.resources));
+        besideBundle =
+            listings.uninstallerFolders.insert(parent, holdsUninstaller(parent, listings.resources));
     return *besideBundle
         || holdsUninstaller(appendingPath(url, QStringLiteral("Contents/Resources")), listings.resources);
 }

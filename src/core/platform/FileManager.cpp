@@ -419,11 +419,6 @@ PlatformError fileError(int err, FileAccess access, const QString &action, const
                          std::move(underlying));
 }
 
-bool isHiddenName(const QString &fileName)
-{
-    return fileName.startsWith(QLatin1Char('.'));
-}
-
 std::shared_ptr<FileManager> FileManager::defaultManager()
 {
     static const std::shared_ptr<FileManager> instance = std::make_shared<FileManager>();

@@ -106,9 +106,6 @@ public:
     virtual QString trashItem(const QString &path) const;
 };
 
-// Whether a folder entry's name marks it hidden.
-bool isHiddenName(const QString &fileName);
-
 // Which side of the file system an error came from: it picks the Cocoa code.
 enum class FileAccess { Read, Write, Other };
 

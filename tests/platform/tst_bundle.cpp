@@ -46,6 +46,23 @@ QByteArray binaryWithKey(const QString &key)
     return writer.bytes(writer.dict({name}, {value}));
 }
 
+// The identifier given twice, "first" and then "second".
+QByteArray binaryWithIdentifierTwice()
+{
+    BinaryPlistWriter writer;
+    const int key = writer.ascii("CFBundleIdentifier");
+    const int again = writer.ascii("CFBundleIdentifier");
+    return writer.bytes(writer.dict({key, again}, {writer.ascii("first"), writer.ascii("second")}));
+}
+
+// A dictionary of the identifier com.big.Big, an array of `count` Booleans and one more
+// text: 7 nodes and the Booleans, keys counted.
+QByteArray xmlWithEntries(int count)
+{
+    return xmlWithIdentifier("com.big.Big</string><key>Entries</key><array>"
+                             + QByteArray("<true/>").repeated(count) + "</array><key>Last</key><string>x");
+}
+
 QByteArray nestedXmlArrays(int levels)
 {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
@@ -135,6 +152,23 @@ private slots:
         QCOMPARE(bundle.bundleIdentifier(), identifier);
     }
 
+    // The information list is read key by key: a key given twice reads as the whole list does.
+    void keyGivenTwiceReadsItsLastValue_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::newRow("xml") << xmlWithIdentifier("first</string><key>CFBundleIdentifier</key><string>second");
+        QTest::newRow("binary") << binaryWithIdentifierTwice();
+    }
+
+    void keyGivenTwiceReadsItsLastValue()
+    {
+        QFETCH(QByteArray, plist);
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
+        QCOMPARE(bundle.bundleIdentifier(), QStringLiteral("second"));
+        QCOMPARE(bundle.infoDictionary(), (QVariantMap{{"CFBundleIdentifier", "second"}}));
+    }
+
     // libplist keeps the length of an XML text with a raw NUL but not what follows the NUL:
     // the identifier still holds a NUL, so it is never taken for "com.nully.app".
     void rawNulInAnXmlTextIsKept()
@@ -161,6 +195,7 @@ private slots:
         QTest::newRow("UTF-16 that does not decode") << QByteArray("\xFE\xFF\xD8\x00", 4);
         QTest::newRow("larger than 4 MB")
             << xmlWithIdentifier(QByteArray(4 * 1024 * 1024, 'a'));
+        QTest::newRow("XML of 100,001 nodes, shallow") << xmlWithEntries(99994);
     }
 
     void hostileInfoReadsAsBroken()
@@ -169,6 +204,7 @@ private slots:
         QTemporaryDir dir;
         const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
         QVERIFY(bundle.infoDictionary().isEmpty());
+        QCOMPARE(bundle.bundleIdentifier(), std::nullopt);
     }
 
     void boundsLeaveOrdinaryShapesAlone()
@@ -187,6 +223,9 @@ private slots:
             tree, PropertyList::binary({{"CFBundleIdentifier", "com.big.Big"}, {"Entries", entries}}));
         QCOMPARE(bundle.bundleIdentifier(), QStringLiteral("com.big.Big"));
         QCOMPARE(bundle.infoDictionary().value("Entries").toList().size(), 80000);
+        const Bundle atTheBound = bundleWithInfo(tree, xmlWithEntries(99993)); // 100,000 nodes
+        QCOMPARE(atTheBound.bundleIdentifier(), QStringLiteral("com.big.Big"));
+        QCOMPARE(atTheBound.infoDictionary().value("Entries").toList().size(), 99993);
     }
 
     // A FIFO would block the read forever, /dev/zero never ends: neither is a regular file.

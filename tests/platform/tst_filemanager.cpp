@@ -48,6 +48,8 @@ private slots:
     void homeFolderComesFromHome();
     void resourceValuesOfFileFolderAndLink();
     void listingSkipsHiddenEntriesOnlyWhenAsked();
+    void listingTellsKindsByName();
+    void regularFileReadsWhatItHolds();
     void walkVisitsVisibleEntriesWithoutFollowingLinks();
     void walkStopsWhenAskedAndFailsOnNonFolders();
     void walkLeavesOutFoldersItCannotRead();
@@ -115,8 +117,54 @@ void FileManagerTest::listingSkipsHiddenEntriesOnlyWhenAsked()
     const QByteArray invalid = QFile::encodeName(tree.root()) + "/Qt\xff";
     QVERIFY(::close(::open(invalid.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
     const QStringList listed = fm.contentsOfDirectory(tree.root(), FileManager::Listing::SkipHidden);
+    FolderListing entries;
+    fm.listDirectory(tree.root(), FileManager::Listing::SkipHidden, entries);
     ::unlink(invalid.constData()); // the temporary folder's removal cannot name it either
     QCOMPARE(listed, QStringList{tree.path("visible")});
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.name(0), "visible");
+}
+
+// The same entries as names with their kinds, a listing refilled in place of the last one.
+void FileManagerTest::listingTellsKindsByName()
+{
+    TreeBuilder tree(m_dir.path() + "/kinds");
+    tree.file("file");
+    tree.folder("folder");
+    tree.link("link", tree.path("folder"));
+    tree.link("dangling", tree.path("missing"));
+    tree.file(".hidden");
+    const FileManager &fm = *FileManager::defaultManager();
+    FolderListing entries;
+    fm.listDirectory(tree.path("folder"), FileManager::Listing::IncludeHidden, entries);
+    QCOMPARE(entries.size(), 0);
+    entries.append("stale", FolderListing::Kind::Other);
+    fm.listDirectory(tree.root(), FileManager::Listing::SkipHidden, entries);
+    QMap<QString, FolderListing::Kind> kinds;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        kinds.insert(entries.decodedName(i), entries.kind(i));
+    QCOMPARE(kinds, (QMap<QString, FolderListing::Kind>{{"dangling", FolderListing::Kind::SymbolicLink},
+                                                         {"file", FolderListing::Kind::Other},
+                                                         {"folder", FolderListing::Kind::Folder},
+                                                         {"link", FolderListing::Kind::SymbolicLink}}));
+    fm.listDirectory(tree.root(), FileManager::Listing::IncludeHidden, entries);
+    QCOMPARE(entries.size(), 5);
+    for (const QString &noFolder : {tree.path("file"), tree.path("missing")})
+        QVERIFY_THROWS_EXCEPTION(PlatformError,
+                                 fm.listDirectory(noFolder, FileManager::Listing::SkipHidden, entries));
+}
+
+// The size a file reports bounds the read; a file that reports none is read to its end.
+void FileManagerTest::regularFileReadsWhatItHolds()
+{
+    TreeBuilder tree(m_dir.path() + "/regular");
+    const FileManager &fm = *FileManager::defaultManager();
+    const QByteArray content(100000, 'c');
+    QCOMPARE(fm.contentsOfRegularFile(tree.file("full", content), 100000), content);
+    QCOMPARE(fm.contentsOfRegularFile(tree.file("empty", ""), 10), QByteArray());
+    QVERIFY_THROWS_EXCEPTION(PlatformError, fm.contentsOfRegularFile(tree.path("full"), 99999));
+    QVERIFY(QFileInfo("/proc/self/status").size() == 0);
+    QVERIFY(fm.contentsOfRegularFile("/proc/self/status", 1 << 20).contains("Pid:"));
 }
 
 void FileManagerTest::walkVisitsVisibleEntriesWithoutFollowingLinks()

@@ -61,11 +61,11 @@ class UnlistableFileManager : public ForwardingFileManager {
 public:
     QStringList refused;
 
-    QStringList contentsOfDirectory(const QString &path, Listing listing) const override
+    void listDirectory(const QString &path, Listing listing, FolderListing &into) const override
     {
         if (refused.contains(QDir::cleanPath(path)))
             throw fileError(EACCES, FileAccess::Read, QStringLiteral("opened"), path);
-        return ForwardingFileManager::contentsOfDirectory(path, listing);
+        ForwardingFileManager::listDirectory(path, listing, into);
     }
 };
 

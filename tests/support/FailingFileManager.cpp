@@ -49,6 +49,12 @@ QStringList FailingFileManager::contentsOfDirectory(const QString &path, Listing
     return ForwardingFileManager::contentsOfDirectory(path, listing);
 }
 
+void FailingFileManager::listDirectory(const QString &path, Listing listing, FolderListing &into) const
+{
+    checkRead(path, QStringLiteral("opened"));
+    ForwardingFileManager::listDirectory(path, listing, into);
+}
+
 void FailingFileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
 {
     checkRead(path, QStringLiteral("opened"));

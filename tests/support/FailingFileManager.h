@@ -18,6 +18,7 @@ public:
     bool isReadableFile(const QString &path) const override;
     ResourceValues resourceValues(const QString &path) const override;
     QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
+    void listDirectory(const QString &path, Listing listing, FolderListing &into) const override;
     void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
     QByteArray contentsOfFile(const QString &path) const override;
     QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const override;

@@ -30,6 +30,11 @@ QStringList ForwardingFileManager::contentsOfDirectory(const QString &path, List
     return real().contentsOfDirectory(path, listing);
 }
 
+void ForwardingFileManager::listDirectory(const QString &path, Listing listing, FolderListing &into) const
+{
+    real().listDirectory(path, listing, into);
+}
+
 void ForwardingFileManager::walkDirectory(const QString &path, const WalkVisitor &visitor) const
 {
     real().walkDirectory(path, visitor);

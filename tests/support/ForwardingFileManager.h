@@ -12,6 +12,7 @@ public:
     bool isExecutableFile(const QString &path) const override;
     ResourceValues resourceValues(const QString &path) const override;
     QStringList contentsOfDirectory(const QString &path, Listing listing) const override;
+    void listDirectory(const QString &path, Listing listing, FolderListing &into) const override;
     void walkDirectory(const QString &path, const WalkVisitor &visitor) const override;
     void createDirectory(const QString &path, bool withIntermediateDirectories) const override;
     QByteArray contentsOfFile(const QString &path) const override;

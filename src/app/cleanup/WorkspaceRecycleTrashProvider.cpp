@@ -55,14 +55,14 @@ BatchTrashProviding::Moves WorkspaceRecycleTrashProvider::moveToTrash(const QLis
     const auto [recycledURLs, error] = result->read();
     Moves moves;
     for (const QUrl &url : urls) {
+        // A reported item was renamed into the Trash: its path needs no second look.
+        if (const auto reported = recycledURLs.constFind(url); reported != recycledURLs.cend()) {
+            moves.insert(url, *reported);
+            continue;
+        }
         if (m_fileManager->fileExists(url.toLocalFile()))
             continue;
-        std::optional<QUrl> location;
-        if (const auto reported = recycledURLs.constFind(url); reported != recycledURLs.cend())
-            location = *reported;
-        else
-            location = inferredTrashLocation(*m_fileManager, url);
-        if (location)
+        if (const std::optional<QUrl> location = inferredTrashLocation(*m_fileManager, url))
             moves.insert(url, location);
     }
     if (error)

@@ -14,8 +14,9 @@ public:
                                   std::shared_ptr<FileManager> fileManager);
 
     using BatchTrashProviding::moveToTrash;
-    // An item still at its path has no entry; one that is gone has the reported location,
-    // else its inferred Trash location, else no entry. The workspace's error fails the
+    // An item the workspace reports as moved has the reported location; one it does not
+    // report has, when gone from its path, its inferred Trash location, else no entry (an
+    // item still at its path has none). The workspace's error fails the
     // request, whatever it reported as moved, as a PartialTrashRequestError holding those
     // entries.
     Moves moveToTrash(const QList<QUrl> &urls) override;

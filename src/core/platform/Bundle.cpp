@@ -16,10 +16,10 @@ Bundle::Bundle(QString path, const FileManager &fileManager)
     : m_path(QDir::cleanPath(path)), m_fileManager(&fileManager)
 {
     try {
-        const auto info = PropertyList::parse(fileManager.contentsOfRegularFile(
+        auto info = PropertyList::Document::parse(fileManager.contentsOfRegularFile(
             m_path + QStringLiteral("/Contents/Info.plist"), maxInfoSize));
-        if (info && info->typeId() == QMetaType::QVariantMap)
-            m_info = info->toMap();
+        if (info && info->isDictionary())
+            m_info = std::move(info);
     } catch (const PlatformError &) {
         // No readable information list: an empty dictionary.
     }
@@ -30,12 +30,17 @@ Bundle Bundle::mainBundle()
     return Bundle(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")));
 }
 
+QVariantMap Bundle::infoDictionary() const
+{
+    return m_info ? m_info->value().toMap() : QVariantMap();
+}
+
 std::optional<QString> Bundle::string(const QString &key) const
 {
-    const QVariant value = m_info.value(key);
-    if (value.typeId() != QMetaType::QString)
+    const std::optional<QVariant> value = m_info ? m_info->value(key) : std::nullopt;
+    if (!value || value->typeId() != QMetaType::QString)
         return std::nullopt;
-    return value.toString();
+    return value->toString();
 }
 
 std::optional<QString> Bundle::bundleIdentifier() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileManager.h"
+#include "platform/PropertyList.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -8,7 +9,8 @@
 #include <optional>
 
 // A bundle folder and its Contents/Info.plist (XML or binary). A missing or broken
-// information list reads as an empty dictionary, never as an error.
+// information list reads as an empty dictionary, never as an error. The list is read once;
+// its values are converted only when asked for.
 class Bundle {
 public:
     // The file manager must outlive the bundle.
@@ -19,7 +21,7 @@ public:
 
     const QString &path() const { return m_path; }
     QUrl url() const { return QUrl::fromLocalFile(m_path); }
-    const QVariantMap &infoDictionary() const { return m_info; }
+    QVariantMap infoDictionary() const;
     const FileManager &fileManager() const { return *m_fileManager; }
 
     // A text value of the information list; none when absent or not a text.
@@ -33,6 +35,6 @@ public:
 
 private:
     QString m_path;
-    QVariantMap m_info;
+    std::optional<PropertyList::Document> m_info; // none, or a dictionary
     const FileManager *m_fileManager;
 };

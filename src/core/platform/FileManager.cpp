@@ -283,6 +283,35 @@ void FolderWalk::reopen(size_t depth)
     m_levels[depth].fd = fd;
 }
 
+// Whether a name decodes to a text that encodes back to the same bytes.
+bool isUtf8(QByteArrayView name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; }))
+        return true;
+    return encoded(QFile::decodeName(name.toByteArray())) == name;
+}
+
+// The kind of a listed entry of the folder `fd`; a look at the entry when the listing
+// leaves it open.
+FolderListing::Kind kindOf(int fd, const struct dirent64 &entry)
+{
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return FolderListing::Kind::Unknown;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+    }
+    switch (type) {
+    case DT_DIR:
+        return FolderListing::Kind::Folder;
+    case DT_LNK:
+        return FolderListing::Kind::SymbolicLink;
+    default:
+        return FolderListing::Kind::Other;
+    }
+}
+
 // Reads to the end, or to `limit` bytes and one more; closes the descriptor.
 QByteArray readAll(int fd, const QString &path, qsizetype limit)
 {
@@ -300,6 +329,27 @@ QByteArray readAll(int fd, const QString &path, qsizetype limit)
             break;
         data.append(buffer, count);
     }
+    return data;
+}
+
+// Reads the `size` bytes the file held when it was opened, fewer when it ends sooner,
+// without a read that finds its end; closes the descriptor.
+QByteArray readSize(int fd, const QString &path, qsizetype size)
+{
+    const Descriptor owner(fd);
+    QByteArray data(size, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(fd, data.data() + filled, size_t(size - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    data.truncate(filled);
     return data;
 }
 
@@ -369,11 +419,6 @@ PlatformError fileError(int err, FileAccess access, const QString &action, const
                          std::move(underlying));
 }
 
-bool isHiddenName(const QString &fileName)
-{
-    return fileName.startsWith(QLatin1Char('.'));
-}
-
 std::shared_ptr<FileManager> FileManager::defaultManager()
 {
     static const std::shared_ptr<FileManager> instance = std::make_shared<FileManager>();
@@ -433,31 +478,45 @@ void FileManager::walkDirectory(const QString &path, const WalkVisitor &visitor)
 
 QStringList FileManager::contentsOfDirectory(const QString &path, Listing listing) const
 {
-    DIR *dir = ::opendir(encoded(path).constData());
-    if (!dir)
-        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-    QStringList entries;
+    FolderListing entries;
+    FileManager::listDirectory(path, listing, entries);
+    QStringList paths;
+    paths.reserve(entries.size());
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    errno = 0;
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        if (encoded(name) != entry->d_name) {
-            // Decoded with replacement characters, the name would reach no entry.
-            SystemLog::write(QStringLiteral("Skipped an entry of %1 whose name is not UTF-8: %2")
-                                 .arg(path, name));
-            continue;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        paths.append(prefix + entries.decodedName(i));
+    return paths;
+}
+
+void FileManager::listDirectory(const QString &path, Listing listing, FolderListing &into) const
+{
+    into.clear();
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+    const Descriptor owner(fd);
+    alignas(struct dirent64) char chunk[32 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, chunk, sizeof chunk);
+        if (length == 0)
+            return;
+        if (length < 0)
+            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(chunk + offset);
+            offset += entry->d_reclen;
+            const QByteArrayView name(entry->d_name);
+            if (name == "." || name == ".." || (listing == Listing::SkipHidden && name.startsWith('.')))
+                continue;
+            if (!isUtf8(name)) {
+                // Decoded with replacement characters, the name would reach no entry.
+                SystemLog::write(QStringLiteral("Skipped an entry of %1 whose name is not UTF-8: %2")
+                                     .arg(path, QFile::decodeName(name.toByteArray())));
+                continue;
+            }
+            into.append(name, kindOf(fd, *entry));
         }
-        if (listing == Listing::SkipHidden && isHiddenName(name))
-            continue;
-        entries.append(prefix + name);
     }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0)
-        throw fileError(readError, FileAccess::Read, QStringLiteral("read"), path);
-    return entries;
 }
 
 void FileManager::createDirectory(const QString &path, bool withIntermediateDirectories) const
@@ -496,7 +555,13 @@ QByteArray FileManager::contentsOfRegularFile(const QString &path, qsizetype max
         ::close(fd);
         throw fileError(EACCES, FileAccess::Read, QStringLiteral("opened"), path);
     }
-    QByteArray data = readAll(fd, path, maxSize);
+    if (info.st_size > maxSize) {
+        ::close(fd);
+        throw fileError(EFBIG, FileAccess::Read, QStringLiteral("read"), path);
+    }
+    // A file that reports no size (as virtual files do) is read to its end.
+    QByteArray data =
+        info.st_size > 0 ? readSize(fd, path, qsizetype(info.st_size)) : readAll(fd, path, maxSize);
     if (data.size() > maxSize)
         throw fileError(EFBIG, FileAccess::Read, QStringLiteral("read"), path);
     return data;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FolderListing.h"
 #include "platform/PlatformError.h"
 
 #include <QByteArray>
@@ -55,6 +56,11 @@ public:
     // cannot be listed (missing, refused, not a folder). Hidden means a name starting with ".".
     virtual QStringList contentsOfDirectory(const QString &path, Listing listing) const;
 
+    // The same entries as contentsOfDirectory(), as names with their kind, into `into`
+    // (what it held before is dropped). An entry whose kind the listing leaves open is
+    // looked at without following a link. Throws as contentsOfDirectory() does.
+    virtual void listDirectory(const QString &path, Listing listing, FolderListing &into) const;
+
     // Called for each entry of a folder walk; answers false to end the walk. The values are
     // absent when the entry could not be read. Sizes are read for regular files only (for a
     // folder, a link or another entry only its type is known); the date is never read.
@@ -72,9 +78,11 @@ public:
 
     virtual QByteArray contentsOfFile(const QString &path) const;
 
-    // The contents of a regular file of at most `maxSize` bytes. Opening does not block (a
-    // FIFO has no writer to wait for), and what was opened must be a regular file: a FIFO or
-    // a device throws as a refused read, a larger file as an unreadable one.
+    // The contents of a regular file of at most `maxSize` bytes, as many as its size when it
+    // was opened (one that reports no size, as virtual files do, is read to its end). Opening
+    // does not block (a FIFO has no writer to wait for), and what was opened must be a
+    // regular file: a FIFO or a device throws as a refused read, a larger file as an
+    // unreadable one.
     virtual QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const;
 
     // Opens the file for reading and closes it at once, reading nothing; throws as
@@ -97,9 +105,6 @@ public:
     // returns its path there.
     virtual QString trashItem(const QString &path) const;
 };
-
-// Whether a folder entry's name marks it hidden.
-bool isHiddenName(const QString &fileName);
 
 // Which side of the file system an error came from: it picks the Cocoa code.
 enum class FileAccess { Read, Write, Other };

@@ -33,72 +33,69 @@ QString stringValue(plist_t node)
     return bytes ? QString::fromUtf8(bytes, qsizetype(length)) : QString();
 }
 
-// Converts a parsed tree, counting every node and the nesting; false once past the bounds.
-class Conversion {
-public:
-    bool convert(plist_t node, QVariant &result, uint32_t depth = 0);
-
-private:
-    bool convertDictionary(plist_t node, QVariant &result, uint32_t depth);
-    bool convertArray(plist_t node, QVariant &result, uint32_t depth);
-
-    uint32_t m_nodes = 0;
-};
-
-bool Conversion::convert(plist_t node, QVariant &result, uint32_t depth)
+// Calls `visit` with each value of a dictionary, without copying its key; false once
+// `visit` answers false.
+template<typename Visit>
+bool forEachDictionaryValue(plist_t node, const Visit &visit)
 {
-    if (++m_nodes > maxNodes || depth > maxDepth)
-        return false;
-    switch (plist_get_node_type(node)) {
-    case PLIST_DICT:
-        return convertDictionary(node, result, depth);
-    case PLIST_ARRAY:
-        return convertArray(node, result, depth);
-    case PLIST_STRING:
-        result = stringValue(node);
-        return true;
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        result = bool(value);
-        return true;
-    }
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        result = qint64(value);
-        return true;
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        result = value;
-        return true;
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char *bytes = plist_get_data_ptr(node, &length);
-        result = QByteArray(bytes, qsizetype(length));
-        return true;
-    }
-    case PLIST_DATE: {
-        // Seconds and microseconds since 2001-01-01 00:00 UTC.
-        int32_t seconds = 0, microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        static const qint64 epoch2001 = 978307200;
-        result = QDateTime::fromMSecsSinceEpoch((epoch2001 + seconds) * 1000 + microseconds / 1000,
-                                                Qt::UTC);
-        return true;
-    }
-    default:
-        result = QVariant();
-        return true;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+    for (;;) {
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, nullptr, &value);
+        if (!value)
+            return true;
+        if (!visit(value))
+            return false;
     }
 }
 
+template<typename Visit>
+bool forEachArrayItem(plist_t node, const Visit &visit)
+{
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(node, &iter);
+    const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iter, &item);
+        if (!item)
+            return true;
+        if (!visit(item))
+            return false;
+    }
+}
+
+// Counts the parsed tree's nodes (a dictionary's keys too) and its nesting; false once
+// past the bounds.
+class Bounds {
+public:
+    bool hold(plist_t node, uint32_t depth = 0)
+    {
+        if (++m_nodes > maxNodes || depth > maxDepth)
+            return false;
+        switch (plist_get_node_type(node)) {
+        case PLIST_DICT:
+            return forEachDictionaryValue(node, [&](plist_t value) {
+                return ++m_nodes <= maxNodes && hold(value, depth + 1);
+            });
+        case PLIST_ARRAY:
+            return forEachArrayItem(node, [&](plist_t item) { return hold(item, depth + 1); });
+        default:
+            return true;
+        }
+    }
+
+private:
+    uint32_t m_nodes = 0;
+};
+
+QVariant converted(plist_t node);
+
 // libplist hands out a key only as a C text and aborts when the key holds a NUL; binary
 // lists with such keys are refused before they are parsed.
-bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t depth)
+QVariantMap convertedDictionary(plist_t node)
 {
     QVariantMap map;
     plist_dict_iter iter = nullptr;
@@ -109,36 +106,59 @@ bool Conversion::convertDictionary(plist_t node, QVariant &result, uint32_t dept
         plist_t value = nullptr;
         plist_dict_next_item(node, iter, &key, &value);
         if (!key)
-            break;
+            return map;
         const QString name = QString::fromUtf8(key);
         std::free(key);
-        QVariant converted;
-        if (++m_nodes > maxNodes || !convert(value, converted, depth + 1))
-            return false;
-        map.insert(name, converted);
+        map.insert(name, converted(value));
     }
-    result = map;
-    return true;
 }
 
-bool Conversion::convertArray(plist_t node, QVariant &result, uint32_t depth)
+// A tree within the bounds, as Qt values.
+QVariant converted(plist_t node)
 {
-    QVariantList list;
-    plist_array_iter iter = nullptr;
-    plist_array_new_iter(node, &iter);
-    const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
-    for (;;) {
-        plist_t item = nullptr;
-        plist_array_next_item(node, iter, &item);
-        if (!item)
-            break;
-        QVariant converted;
-        if (!convert(item, converted, depth + 1))
-            return false;
-        list.append(converted);
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT:
+        return convertedDictionary(node);
+    case PLIST_ARRAY: {
+        QVariantList list;
+        forEachArrayItem(node, [&](plist_t item) {
+            list.append(converted(item));
+            return true;
+        });
+        return list;
     }
-    result = list;
-    return true;
+    case PLIST_STRING:
+        return stringValue(node);
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return bool(value);
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return qint64(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char *bytes = plist_get_data_ptr(node, &length);
+        return QByteArray(bytes, qsizetype(length));
+    }
+    case PLIST_DATE: {
+        // Seconds and microseconds since 2001-01-01 00:00 UTC.
+        int32_t seconds = 0, microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        static const qint64 epoch2001 = 978307200;
+        return QDateTime::fromMSecsSinceEpoch((epoch2001 + seconds) * 1000 + microseconds / 1000, Qt::UTC);
+    }
+    default:
+        return QVariant();
+    }
 }
 
 // Whether libplist can be given the data: it bounds neither its recursion nor what a binary
@@ -176,7 +196,9 @@ plist_t toNode(const QVariant &value)
 
 } // namespace
 
-std::optional<QVariant> parse(const QByteArray &bytes)
+Document::Document(std::shared_ptr<void> root) : m_root(std::move(root)) {}
+
+std::optional<Document> Document::parse(const QByteArray &bytes)
 {
     const std::optional<QByteArray> data = PropertyListText::withoutByteOrderMark(bytes);
     if (!data || data->isEmpty() || data->size() > std::numeric_limits<int32_t>::max()
@@ -186,11 +208,44 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     plist_from_memory(data->constData(), uint32_t(data->size()), &root);
     if (!root)
         return std::nullopt;
-    const Node owner(root);
-    QVariant result;
-    if (!Conversion().convert(root, result))
+    std::shared_ptr<void> owner(root, NodeDeleter());
+    if (!Bounds().hold(root))
         return std::nullopt;
-    return result;
+    return Document(std::move(owner));
+}
+
+bool Document::isDictionary() const
+{
+    return plist_get_node_type(m_root.get()) == PLIST_DICT;
+}
+
+QVariant Document::value() const
+{
+    return converted(m_root.get());
+}
+
+std::optional<QVariant> Document::value(const QString &key) const
+{
+    if (!isDictionary())
+        return std::nullopt;
+    const QByteArray name = key.toUtf8();
+    plist_t found = nullptr;
+    forEachDictionaryValue(m_root.get(), [&](plist_t value) {
+        if (plist_key_val_compare(plist_dict_item_get_key(value), name.constData()) == 0)
+            found = value;
+        return true;
+    });
+    if (!found)
+        return std::nullopt;
+    return converted(found);
+}
+
+std::optional<QVariant> parse(const QByteArray &data)
+{
+    const std::optional<Document> document = Document::parse(data);
+    if (!document)
+        return std::nullopt;
+    return document->value();
 }
 
 QByteArray xml(const QVariantMap &dictionary)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 // Property lists (XML or binary) through libplist, as Qt values: dictionaries become
@@ -10,9 +11,29 @@
 // Booleans bool, dates QDateTime, data QByteArray.
 namespace PropertyList {
 
-// The value of a property list in any format libplist reads, XML also as UTF-8 with a
-// byte-order mark or as UTF-16 with one. None when it does not read, nests more than 512
-// arrays and dictionaries, holds more than 100,000 nodes or has a binary key with a NUL.
+// A parsed property list whose values are converted only when they are read, so looking
+// up a few keys of a dictionary converts those values alone. Copies share the parsed tree.
+class Document {
+public:
+    // The list in any format libplist reads, XML also as UTF-8 with a byte-order mark or as
+    // UTF-16 with one. None when it does not read, nests more than 512 arrays and
+    // dictionaries, holds more than 100,000 nodes or has a binary key with a NUL.
+    static std::optional<Document> parse(const QByteArray &data);
+
+    bool isDictionary() const;
+    // The whole list.
+    QVariant value() const;
+    // The value of `key` when the list is a dictionary that holds it; of a key given twice,
+    // the last value, as in value(). Keys compare by their UTF-8 bytes.
+    std::optional<QVariant> value(const QString &key) const;
+
+private:
+    explicit Document(std::shared_ptr<void> root);
+
+    std::shared_ptr<void> m_root;
+};
+
+// The whole value of the list, as Document::parse(data) reads it.
 std::optional<QVariant> parse(const QByteArray &data);
 
 // The XML and the binary form of a dictionary of texts, Booleans and lists/dictionaries of them.

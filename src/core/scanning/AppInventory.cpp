@@ -58,6 +58,32 @@ bool isPackageExtension(const QString &extension)
     return packages.contains(extension, Qt::CaseInsensitive);
 }
 
+// Whether an entry's name holds "uninstall" in any case. An ASCII name is searched as it
+// is; another is decoded first, as case folding takes some other letters to ASCII ones
+// ("ſ", U+017F, folds to "s").
+bool namesUninstaller(const FolderListing &entries, qsizetype index)
+{
+    static constexpr char word[] = "uninstall";
+    constexpr qsizetype wordSize = sizeof word - 1;
+    const QByteArrayView name = entries.name(index);
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; }))
+        return entries.decodedName(index).contains(QLatin1String(word), Qt::CaseInsensitive);
+    for (qsizetype at = 0; at + wordSize <= name.size(); ++at) {
+        if (qstrnicmp(name.data() + at, word, size_t(wordSize)) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool anyNamesUninstaller(const FolderListing &entries)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (namesUninstaller(entries, i))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 AppInventory::AppInventory(std::shared_ptr<FileManager> fileManager,
@@ -70,18 +96,20 @@ AppInventory::AppInventory(std::shared_ptr<FileManager> fileManager,
 
 QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
 {
+    Listings listings;
+    QList<FoundApp> found;
+    for (const QUrl &root : m_roots)
+        found.append(appURLs(root, listings));
     QList<AppRecord> apps;
+    apps.reserve(found.size());
     QSet<QString> seen;
-    UninstallerFolders folders;
-    for (const QUrl &root : m_roots) {
-        for (const FoundApp &found : appURLs(root)) {
-            const QString key = UnicodeText::canonical(found.resolvedPath);
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            if (auto app = record(found.url, found.resolvedPath, &folders, loadExtendedMetadata))
-                apps.append(std::move(*app));
-        }
+    for (const FoundApp &app : std::as_const(found)) {
+        const QString key = UnicodeText::canonical(app.resolvedPath);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (auto record = this->record(app.url, app.resolvedPath, listings, loadExtendedMetadata))
+            apps.append(std::move(*record));
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -93,12 +121,13 @@ QList<AppRecord> AppInventory::installedApps(bool loadExtendedMetadata) const
 
 std::optional<AppRecord> AppInventory::record(const QUrl &url, bool loadExtendedMetadata) const
 {
-    return record(url, std::nullopt, nullptr, loadExtendedMetadata);
+    Listings listings;
+    return record(url, std::nullopt, listings, loadExtendedMetadata);
 }
 
 std::optional<AppRecord> AppInventory::record(const QUrl &url,
                                               const std::optional<QString> &resolvedPath,
-                                              UninstallerFolders *folders,
+                                              Listings &listings,
                                               bool /*loadExtendedMetadata*/) const
 {
     if (!hasAppExtension(url))
@@ -117,7 +146,7 @@ std::optional<AppRecord> AppInventory::record(const QUrl &url,
     return AppRecord(*name, url, identifier, bundle.string(QStringLiteral("CFBundleExecutable")),
                      std::nullopt, bundle.string(QStringLiteral("CFBundleVersion")),
                      bundle.string(QStringLiteral("CFBundleShortVersionString")), 0,
-                     m_inspector.lastModified(url), {}, appSource, hasOfficialUninstaller(url, folders),
+                     m_inspector.lastModified(url), {}, appSource, hasOfficialUninstaller(url, listings),
                      isSystemApp, appSource == AppSource::homebrew);
 }
 
@@ -131,45 +160,48 @@ std::optional<AppRecord> AppInventory::recordWithSize(const AppRecord &app,
     return app.withSizeBytes(size).withLastModified(m_inspector.lastModified(app.url()));
 }
 
-QList<AppInventory::FoundApp> AppInventory::appURLs(const QUrl &root) const
+QList<AppInventory::FoundApp> AppInventory::appURLs(const QUrl &root, Listings &listings) const
 {
     const QString path = standardizedPath(root);
     QList<FoundApp> found;
     if (m_fileManager->fileExists(path))
-        collectAppURLs(path, pathWithLinksResolved(root), found);
+        collectAppURLs(path, pathWithLinksResolved(root), 0, found, listings);
     return found;
 }
 
 // Depth first, each folder's entries in the listing's order. Hidden entries are skipped,
 // links and unreadable folders are not entered. `resolvedFolder` is the folder's path with
 // links resolved: an entry that is no link resolves to it and its name, so only links are
-// resolved one by one.
-void AppInventory::collectAppURLs(const QString &folder, const QString &resolvedFolder,
-                                  QList<FoundApp> &found) const
+// resolved one by one. The folder's listing also answers the uninstaller test of the
+// bundles found in it.
+void AppInventory::collectAppURLs(const QString &folder, const QString &resolvedFolder, size_t depth,
+                                  QList<FoundApp> &found, Listings &listings) const
 {
-    QStringList entries;
+    if (listings.levels.size() == depth)
+        listings.levels.emplace_back();
+    FolderListing &entries = listings.levels[depth];
     try {
-        entries = m_fileManager->contentsOfDirectory(folder, FileManager::Listing::SkipHidden);
+        m_fileManager->listDirectory(folder, FileManager::Listing::SkipHidden, entries);
     } catch (const PlatformError &) {
         return;
     }
-    for (const QString &entry : entries) {
-        const QString name = entry.section(QLatin1Char('/'), -1);
+    listings.uninstallerFolders.insert(folder, anyNamesUninstaller(entries));
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = entries.decodedName(i);
         const QString extension = UrlPath::pathExtension(name);
-        std::optional<ResourceValues> values;
-        try {
-            values = m_fileManager->resourceValues(entry);
-        } catch (const PlatformError &) {
-        }
+        const FolderListing::Kind kind = entries.kind(i);
         const QString resolved = resolvedFolder + QLatin1Char('/') + name;
         // Whatever its kind: a folder, a link or a plain file.
         if (extension == QLatin1String("app")) {
-            const QUrl url = QUrl::fromLocalFile(entry);
-            found.append({url, values && !values->isSymbolicLink ? resolved : pathWithLinksResolved(url)});
+            const QUrl url = QUrl::fromLocalFile(prefix + name);
+            const bool isNoLink =
+                kind != FolderListing::Kind::SymbolicLink && kind != FolderListing::Kind::Unknown;
+            found.append({url, isNoLink ? resolved : pathWithLinksResolved(url)});
             continue;
         }
-        if (values && values->isDirectory && !values->isSymbolicLink && !isPackageExtension(extension))
-            collectAppURLs(entry, resolved, found);
+        if (kind == FolderListing::Kind::Folder && !isPackageExtension(extension))
+            collectAppURLs(prefix + name, resolved, depth + 1, found, listings);
     }
 }
 
@@ -196,30 +228,24 @@ AppSource AppInventory::source(const QUrl &url, const std::optional<QString> &re
 
 // Anything named "uninstall" in any case beside the bundle (the bundle itself included)
 // or in its Contents/Resources.
-bool AppInventory::hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const
+bool AppInventory::hasOfficialUninstaller(const QUrl &url, Listings &listings) const
 {
-    const QString bundlePath = standardizedPath(url);
-    // Names straight from the listing: the text after each entry's last "/".
-    const auto anyUninstaller = [&](const QString &folder) {
-        QStringList entries;
-        try {
-            entries = m_fileManager->contentsOfDirectory(folder, FileManager::Listing::SkipHidden);
-        } catch (const PlatformError &) {
-            return false;
-        }
-        return std::any_of(entries.cbegin(), entries.cend(), [](const QString &entry) {
-            return QStringView(entry).mid(entry.lastIndexOf(QLatin1Char('/')) + 1).contains(
-                QLatin1String("uninstall"), Qt::CaseInsensitive);
-        });
-    };
-    const QString parent = QFileInfo(bundlePath).path();
-    bool besideBundle = false;
-    if (folders && folders->contains(parent)) {
-        besideBundle = folders->value(parent);
-    } else {
-        besideBundle = anyUninstaller(parent);
-        if (folders)
-            folders->insert(parent, besideBundle);
+    const QString parent = QFileInfo(standardizedPath(url)).path();
+    auto besideBundle = listings.uninstallerFolders.constFind(parent);
+    if (besideBundle == listings.uninstallerFolders.cend())
+        besideBundle =
+            listings.uninstallerFolders.insert(parent, holdsUninstaller(parent, listings.resources));
+    return *besideBundle
+        || holdsUninstaller(appendingPath(url, QStringLiteral("Contents/Resources")), listings.resources);
+}
+
+// Whether a visible entry of the folder names an uninstaller; false when it cannot be listed.
+bool AppInventory::holdsUninstaller(const QString &folder, FolderListing &entries) const
+{
+    try {
+        m_fileManager->listDirectory(folder, FileManager::Listing::SkipHidden, entries);
+    } catch (const PlatformError &) {
+        return false;
     }
-    return besideBundle || anyUninstaller(appendingPath(url, QStringLiteral("Contents/Resources")));
+    return anyNamesUninstaller(entries);
 }

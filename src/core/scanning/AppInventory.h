@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/AppRecord.h"
+#include "platform/FolderListing.h"
 #include "scanning/FileSystemInspector.h"
 
 #include <QHash>
 #include <QList>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,24 +41,30 @@ public:
                                             const std::function<bool()> &isCancelled) const;
 
 private:
-    // Whether a folder beside bundles holds an uninstaller, by folder path: one listing
-    // answers for every bundle in that folder during one installedApps call.
-    using UninstallerFolders = QHash<QString, bool>;
+    // What one call keeps from folder to folder and bundle to bundle.
+    struct Listings {
+        // Whether a folder holds an uninstaller, by folder path: the listing that found the
+        // bundles in a folder answers for every one of them.
+        QHash<QString, bool> uninstallerFolders;
+        std::deque<FolderListing> levels; // one per depth of the walk below a root
+        FolderListing resources;          // of the bundle at hand
+    };
 
-    // `resolvedPath`, the path with links resolved, when the listing has read it already;
-    // `folders`, the answers of this listing so far (none outside a listing).
+    // `resolvedPath`, the path with links resolved, when the listing has read it already.
     std::optional<AppRecord> record(const QUrl &url, const std::optional<QString> &resolvedPath,
-                                    UninstallerFolders *folders, bool loadExtendedMetadata) const;
+                                    Listings &listings, bool loadExtendedMetadata) const;
     // A bundle the listing found, with its path with links resolved.
     struct FoundApp {
         QUrl url;
         QString resolvedPath;
     };
-    QList<FoundApp> appURLs(const QUrl &root) const;
-    void collectAppURLs(const QString &folder, const QString &resolvedFolder, QList<FoundApp> &found) const;
+    QList<FoundApp> appURLs(const QUrl &root, Listings &listings) const;
+    void collectAppURLs(const QString &folder, const QString &resolvedFolder, size_t depth,
+                        QList<FoundApp> &found, Listings &listings) const;
     AppSource source(const QUrl &url, const std::optional<QString> &resolvedPath,
                      const std::optional<QString> &bundleIdentifier) const;
-    bool hasOfficialUninstaller(const QUrl &url, UninstallerFolders *folders) const;
+    bool hasOfficialUninstaller(const QUrl &url, Listings &listings) const;
+    bool holdsUninstaller(const QString &folder, FolderListing &entries) const;
 
     std::shared_ptr<FileManager> m_fileManager;
     FileSystemInspector m_inspector;

@@ -57,7 +57,7 @@ struct SharedSubtree {
 // Collects a helper's records and hands them over in batches.
 class ParallelFolderWalk::Recorder {
 public:
-    explicit Recorder(SharedSubtree &subtree) : m_subtree(subtree) {}
+    explicit Recorder(SharedSubtree &subtree) : m_subtree(subtree) { m_batch.reserve(recordsPerBatch); }
 
     void add(WalkRecord record)
     {
@@ -73,11 +73,15 @@ private:
     {
         {
             const std::lock_guard lock(m_subtree.mutex);
-            std::move(m_batch.begin(), m_batch.end(), std::back_inserter(m_subtree.records));
+            if (m_subtree.records.empty())
+                m_subtree.records.swap(m_batch); // the usual case: the replay keeps up
+            else
+                std::move(m_batch.begin(), m_batch.end(), std::back_inserter(m_subtree.records));
             m_subtree.finished = finished;
             m_subtree.error = std::move(error);
         }
         m_batch.clear();
+        m_batch.reserve(recordsPerBatch);
         m_subtree.changed.notify_one();
     }
 

@@ -1,5 +1,7 @@
 #include "platform/FileManager.h"
 
+#include "platform/FolderWalk.h"
+#include "platform/ParallelFolderWalk.h"
 #include "platform/SystemLog.h"
 #include "platform/Trash.h"
 
@@ -22,8 +24,8 @@
 #include <memory>
 #include <vector>
 
-// Every POSIX call of the file manager lives in this file, and every errno becomes a
-// PlatformError in fileError().
+// Every POSIX call of the file manager lives in this file and in its folder walks
+// (FolderWalk, ParallelFolderWalk), and every errno becomes a PlatformError in fileError().
 
 namespace {
 
@@ -71,28 +73,6 @@ QDateTime dateFrom(const struct timespec &ts)
                                           Qt::UTC);
 }
 
-// Type and sizes of an entry; the date is left for resourceValues() to add.
-ResourceValues sizeValuesFrom(const struct stat &info)
-{
-    ResourceValues values;
-    values.isDirectory = S_ISDIR(info.st_mode);
-    values.isRegularFile = S_ISREG(info.st_mode);
-    values.isSymbolicLink = S_ISLNK(info.st_mode);
-    values.allocatedSize = qint64(info.st_blocks) * 512;
-    values.totalAllocatedSize = values.allocatedSize;
-    values.fileSize = qint64(info.st_size);
-    return values;
-}
-
-// An entry whose listing told its type and nothing more.
-ResourceValues typeOnly(bool isDirectory, bool isSymbolicLink)
-{
-    ResourceValues values;
-    values.isDirectory = isDirectory;
-    values.isSymbolicLink = isSymbolicLink;
-    return values;
-}
-
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
 public:
@@ -104,184 +84,6 @@ public:
 private:
     int m_fd;
 };
-
-// Depth-first walk over raw getdents64 listings of descriptors opened relative to their
-// parent. The listing gives each entry's type, so only regular files (and entries whose
-// type the file system leaves unknown) cost a stat; folders and links cost nothing more.
-//
-// A folder's listing is read whole before its entries are visited, so afterwards its
-// descriptor only reaches those entries. Below `heldDepth` levels a folder's descriptor is
-// closed while its subfolder is walked, and opened again through the subfolder's ".."
-// (checked to be the same folder) afterwards; when the process runs out of descriptors, the
-// shallowest ones held are given back the same way. A deep tree thus holds a bounded number
-// of descriptors, and a walk that still cannot go on throws rather than end short.
-class FolderWalk {
-public:
-    FolderWalk(const FileManager::WalkVisitor &visitor, const QString &path)
-        : m_visitor(visitor), m_path(path), m_chunk(std::make_unique<char[]>(chunkSize))
-    {
-    }
-    ~FolderWalk();
-    FolderWalk(const FolderWalk &) = delete;
-    FolderWalk &operator=(const FolderWalk &) = delete;
-
-    // Visits everything below the open folder `fd`, which the walk takes over; false once
-    // the visitor ended the walk.
-    bool run(int fd);
-
-private:
-    static constexpr size_t chunkSize = 32 * 1024;
-    static constexpr size_t heldDepth = 16;
-
-    struct Level {
-        int fd = -1; // -1 while released
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-
-    bool walk(size_t depth);
-    std::vector<char> listing(int fd) const;
-    bool visit(size_t depth, const char *name, unsigned char type);
-    bool descend(size_t depth, const char *name);
-    int openOrRelease(int parent, const char *name, int flags, size_t depth);
-    bool release(size_t depth);
-    void reopen(size_t depth);
-
-    const FileManager::WalkVisitor &m_visitor;
-    const QString &m_path;
-    std::unique_ptr<char[]> m_chunk;
-    std::vector<Level> m_levels; // the folders from the start down to the one being read
-};
-
-FolderWalk::~FolderWalk()
-{
-    for (const Level &level : m_levels) {
-        if (level.fd >= 0)
-            ::close(level.fd);
-    }
-}
-
-bool FolderWalk::run(int fd)
-{
-    m_levels.push_back(Level{fd, 0, 0});
-    return walk(0);
-}
-
-bool FolderWalk::walk(size_t depth)
-{
-    const std::vector<char> entries = listing(m_levels[depth].fd);
-    for (size_t offset = 0; offset < entries.size();) {
-        const auto *entry = reinterpret_cast<const struct dirent64 *>(entries.data() + offset);
-        offset += entry->d_reclen;
-        if (entry->d_name[0] == '.')
-            continue; // hidden, and "." and ".."
-        if (!visit(depth, entry->d_name, entry->d_type))
-            return false;
-    }
-    return true;
-}
-
-// The whole listing; a folder that stops reading gives what it gave so far.
-std::vector<char> FolderWalk::listing(int fd) const
-{
-    std::vector<char> entries;
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, m_chunk.get(), chunkSize);
-        if (length <= 0)
-            return entries;
-        entries.insert(entries.end(), m_chunk.get(), m_chunk.get() + length);
-    }
-}
-
-bool FolderWalk::visit(size_t depth, const char *name, unsigned char type)
-{
-    static const std::optional<ResourceValues> folder = typeOnly(true, false);
-    static const std::optional<ResourceValues> link = typeOnly(false, true);
-    static const std::optional<ResourceValues> other = typeOnly(false, false);
-    switch (type) {
-    case DT_DIR:
-        return m_visitor(folder) && descend(depth, name);
-    case DT_LNK:
-        return m_visitor(link);
-    case DT_REG:
-    case DT_UNKNOWN:
-        break;
-    default:
-        return m_visitor(other);
-    }
-    struct stat info {};
-    if (::fstatat(m_levels[depth].fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return m_visitor(std::nullopt);
-    const std::optional<ResourceValues> values = sizeValuesFrom(info);
-    if (!m_visitor(values))
-        return false;
-    return !values->isDirectory || descend(depth, name);
-}
-
-bool FolderWalk::descend(size_t depth, const char *name)
-{
-    const int fd = openOrRelease(m_levels[depth].fd, name,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, depth);
-    if (fd < 0)
-        return true; // a folder that cannot be read is left out
-    m_levels.push_back(Level{fd, 0, 0});
-    if (depth + 1 >= heldDepth)
-        release(depth);
-    const bool goOn = walk(depth + 1);
-    if (goOn && m_levels[depth].fd < 0)
-        reopen(depth);
-    ::close(m_levels.back().fd);
-    m_levels.pop_back();
-    return goOn;
-}
-
-// Opens an entry of the folder `parent`, which belongs to the level `depth`; out of
-// descriptors, gives back those of the levels above it, shallowest first. -1 when the entry
-// cannot be opened; throws when the walk has no descriptor left to give back.
-int FolderWalk::openOrRelease(int parent, const char *name, int flags, size_t depth)
-{
-    for (;;) {
-        const int fd = ::openat(parent, name, flags);
-        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
-            return fd;
-        const int err = errno;
-        size_t shallowest = 0;
-        while (shallowest < depth && !release(shallowest))
-            ++shallowest;
-        if (shallowest == depth)
-            throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
-    }
-}
-
-// Closes the level's descriptor, remembering which folder it was; false when it holds none.
-bool FolderWalk::release(size_t depth)
-{
-    Level &level = m_levels[depth];
-    struct stat info {};
-    if (level.fd < 0 || ::fstat(level.fd, &info) != 0)
-        return false;
-    level.device = info.st_dev;
-    level.inode = info.st_ino;
-    ::close(level.fd);
-    level.fd = -1;
-    return true;
-}
-
-// Opens the released level again through its subfolder's "..", which must still lead to it.
-void FolderWalk::reopen(size_t depth)
-{
-    const int fd = openOrRelease(m_levels[depth + 1].fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC,
-                                 depth);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_dev != m_levels[depth].device
-        || info.st_ino != m_levels[depth].inode) {
-        const int err = fd < 0 ? errno : ENOENT; // moved away while it was walked
-        if (fd >= 0)
-            ::close(fd);
-        throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
-    }
-    m_levels[depth].fd = fd;
-}
 
 // Whether a name decodes to a text that encodes back to the same bytes.
 bool isUtf8(QByteArrayView name)
@@ -473,7 +275,7 @@ void FileManager::walkDirectory(const QString &path, const WalkVisitor &visitor)
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-    FolderWalk(visitor, path).run(fd);
+    ParallelFolderWalk(visitor, path).run(fd);
 }
 
 QStringList FileManager::contentsOfDirectory(const QString &path, Listing listing) const

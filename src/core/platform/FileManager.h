@@ -69,7 +69,9 @@ public:
     // Visits every entry below the folder at `path` (a link there is followed), a folder
     // before its contents. Hidden entries are neither visited nor entered; symbolic links are
     // visited and never followed; files are never opened. Folders below that cannot be read
-    // are visited and not entered. Throws when `path` cannot be opened as a folder.
+    // are visited and not entered. Throws when `path` cannot be opened as a folder. A large
+    // folder is read by up to min(4, cores) threads (see ParallelFolderWalk); the visitor is
+    // still called on the calling thread only, in the order of a walk on one thread.
     virtual void walkDirectory(const QString &path, const WalkVisitor &visitor) const;
 
     // Creates the folder, with the missing folders above it when asked. An existing

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstring>
@@ -290,16 +291,18 @@ void SingleInstanceGuardTest::anotherUserIsRefused()
         // Only plain system calls in the child; answers with its exit status.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
+        ::signal(SIGPIPE, SIG_IGN);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             ::_exit(3);
+        // Refused: the connection ends (closed or reset) without the answer byte, before
+        // the message is written (the guard checks the peer as it accepts) or after.
         if (::write(fd, message.constData(), size_t(message.size())) != message.size())
-            ::_exit(4);
+            ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 4);
         char reply = 0;
-        // Refused: the connection ends (closed or reset) without the answer byte.
         ::_exit(::read(fd, &reply, 1) <= 0 ? 0 : 5);
     }
     int status = 0;

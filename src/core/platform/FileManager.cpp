@@ -114,6 +114,18 @@ FolderListing::Kind kindOf(int fd, const struct dirent64 &entry)
     }
 }
 
+// One read of at most `wanted` bytes, again when interrupted; 0 at the end of the file.
+size_t readSome(int fd, char *into, size_t wanted, const QString &path)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, into, wanted);
+        if (count >= 0)
+            return size_t(count);
+        if (errno != EINTR)
+            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+    }
+}
+
 // Reads to the end, or to `limit` bytes and one more; closes the descriptor.
 QByteArray readAll(int fd, const QString &path, qsizetype limit)
 {
@@ -122,14 +134,10 @@ QByteArray readAll(int fd, const QString &path, qsizetype limit)
     char buffer[65536];
     while (data.size() <= limit) {
         const size_t wanted = size_t(std::min<qsizetype>(sizeof buffer, limit + 1 - data.size()));
-        const ssize_t count = ::read(fd, buffer, wanted);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+        const size_t count = readSome(fd, buffer, wanted, path);
         if (count == 0)
             break;
-        data.append(buffer, count);
+        data.append(buffer, qsizetype(count));
     }
     return data;
 }
@@ -142,14 +150,10 @@ QByteArray readSize(int fd, const QString &path, qsizetype size)
     QByteArray data(size, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < size) {
-        const ssize_t count = ::read(fd, data.data() + filled, size_t(size - filled));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw fileError(errno, FileAccess::Read, QStringLiteral("read"), path);
+        const size_t count = readSome(fd, data.data() + filled, size_t(size - filled), path);
         if (count == 0)
             break;
-        filled += count;
+        filled += qsizetype(count);
     }
     data.truncate(filled);
     return data;

@@ -37,6 +37,8 @@ private slots:
     void itemsFollowInputOrder();
     void faultMatrix_data();
     void faultMatrix();
+    void itemsInTheTrashStayThere_data();
+    void itemsInTheTrashStayThere();
 
 private:
     // A file whose content names it, so the Trash check can tell where each file went.
@@ -629,6 +631,69 @@ void CleanupServiceTest::faultMatrix()
     }
     for (const QString &path : std::as_const(untouched))
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+}
+
+void CleanupServiceTest::itemsInTheTrashStayThere_data()
+{
+    QTest::addColumn<Provider>("provider");
+    QTest::addColumn<bool>("throughFinder");
+    QTest::newRow("file manager") << Provider::fileManager << false;
+    QTest::newRow("workspace") << Provider::workspace << false;
+    QTest::newRow("Finder run") << Provider::finder << true;
+}
+
+// A trashed application and items at any depth below the Trash are recorded as moved
+// where they lie; no provider is asked about them and nothing in the Trash is renamed.
+void CleanupServiceTest::itemsInTheTrashStayThere()
+{
+    QFETCH(Provider, provider);
+    QFETCH(bool, throughFinder);
+    const TreeBuilder trash(trashPath());
+    trash.file("Tool.app/Contents/Info.plist", "Tool.app/Contents/Info.plist");
+    trash.file("Data/Documents/note.txt", "Data/Documents/note.txt");
+    trash.file("Old/inner.txt", "Old/inner.txt");
+    file("Library/Preferences/com.foo.Tool.plist");
+    const auto fileManager = FileManager::defaultManager();
+    const QList<FileCandidate> candidates{
+        SampleRecords::candidate(trashPath() + "/Tool.app", 20480, CandidateCategory::appBundle),
+        SampleRecords::candidate(trashPath() + "/Data", 4096, CandidateCategory::containers),
+        SampleRecords::candidate(trashPath() + "/Old/inner.txt", 4096, CandidateCategory::supportFiles),
+        SampleRecords::candidate(trashPath() + "/Gone.app", 0, CandidateCategory::appBundle),
+        candidate("Library/Preferences/com.foo.Tool.plist", CandidateCategory::preferences),
+    };
+    m_contentsBefore = allFileContents();
+
+    std::shared_ptr<TrashProviding> trashProvider;
+    if (provider == Provider::workspace)
+        trashProvider = std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager);
+    if (provider == Provider::finder)
+        trashProvider = std::make_shared<FinderTrashProvider>(fileManager, 8);
+    const CleanupService service = throughFinder ? CleanupService(fileManager, nullptr, trashProvider)
+                                                 : CleanupService(fileManager, trashProvider);
+    const CleanupSession session = throughFinder ? service.cleanupWithFinderFallback(SampleRecords::app(), candidates)
+                                                 : service.cleanup(SampleRecords::app(), candidates);
+
+    QCOMPARE(statuses(session), (QList<Status>{Status::movedToTrash, Status::movedToTrash, Status::movedToTrash,
+                                               Status::skippedMissing, Status::movedToTrash}));
+    for (int i : {0, 1, 2}) {
+        QCOMPARE(session.items()[i].trashedURL(), candidates[i].url());
+        QCOMPARE(session.items()[i].errorMessage(), std::nullopt);
+    }
+    QCOMPARE(session.totalMovedBytes(), 20480 + 4096 + 4096 + 100);
+    QCOMPARE(QDir(trashPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             (QStringList{"Data", "Old", "Tool.app", "com.foo.Tool.plist"}));
+    QVERIFY(QFileInfo(trashPath() + "/Data/Documents/note.txt").isFile());
+
+    // The one-by-one and the list paths never see them either.
+    for (const bool inOneRequest : {false, true}) {
+        auto oneByOne = std::make_shared<RecordingProvider>();
+        auto batch = std::make_shared<RecordingBatchProvider>();
+        const CleanupService recording(fileManager, inOneRequest ? std::shared_ptr<TrashProviding>(batch) : oneByOne);
+        QCOMPARE(statuses(recording.cleanup(SampleRecords::app(), candidates.mid(0, 3))),
+                 QList<Status>(3, Status::movedToTrash));
+        QVERIFY(oneByOne->calls.isEmpty());
+        QVERIFY(batch->requests.isEmpty());
+    }
 }
 
 KORVANE_TEST_MAIN(CleanupServiceTest)

@@ -8,6 +8,7 @@
 #include "store/HistoryStore.h"
 #include "store/JsonFile.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
@@ -106,6 +107,8 @@ private slots:
     void administratorPassFollowsARefusedBundle_data();
     void administratorPassFollowsARefusedBundle();
     void canceledAdministratorPromptEndsTheRun();
+    void removedApplicationLeavesTheLists_data();
+    void removedApplicationLeavesTheLists();
     void bundlesThatQualifyForTheAdministratorPass_data();
     void bundlesThatQualifyForTheAdministratorPass();
     void statusMessageGrammar_data();
@@ -307,6 +310,59 @@ void CleanupRunsTest::canceledAdministratorPromptEndsTheRun()
     QCOMPARE(model.statusMessage(), "5 items moved to Trash, 1 needs attention. " + canceled);
     QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
     QCOMPARE(storedHistory(harness).size(), 1);
+}
+
+void CleanupRunsTest::removedApplicationLeavesTheLists_data()
+{
+    QTest::addColumn<bool>("refuseBundle");
+    QTest::addColumn<bool>("cancelPrompt");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("moved directly") << false << false << true;
+    QTest::newRow("moved by the administrator pass") << true << false << true;
+    QTest::newRow("left in place") << true << true << false;
+}
+
+// The browser (its filtered model) and the Inventory tab drop an application whose bundle
+// the run moved as the run ends, with no new listing; nothing else in them changes.
+void CleanupRunsTest::removedApplicationLeavesTheLists()
+{
+    QFETCH(bool, refuseBundle);
+    QFETCH(bool, cancelPrompt);
+    QFETCH(bool, removed);
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    harness.addApp("Other", QStringLiteral("com.example.other"));
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle);
+    if (QTest::currentTestFailed())
+        return;
+    model.startInventoryLoad();
+    QTRY_VERIFY(drainBackgroundWork() && model.statusMessage() == QStringLiteral("Ready"));
+    const QList<AppRecord> listed = model.apps();
+    QCOMPARE(listed.size(), 2);
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester browserTester(model.filteredAppsModel(), mode);
+    QAbstractItemModelTester inventoryTester(model.appsModel(), mode);
+    if (refuseBundle)
+        harness.cleanupFiles->refusedWrites = {bundle};
+    harness.adminMover.cancelPrompt = cancelPrompt;
+    QList<AppRecord> appsAtTheEnd;
+    bool reloaded = false;
+    connect(&model, &KorvaneViewModel::isCleanupRunningChanged, this, [&] { appsAtTheEnd = model.apps(); });
+    connect(&model, &KorvaneViewModel::isInventoryLoadingChanged, this, [&] { reloaded = true; });
+
+    runToTheEnd(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(QFileInfo::exists(bundle), !removed);
+    QList<AppRecord> expected = listed;
+    if (removed)
+        expected.removeIf([&](const AppRecord &app) { return app.name() == QStringLiteral("Tool"); });
+    QCOMPARE(appsAtTheEnd, expected);
+    QCOMPARE(model.apps(), expected);
+    QCOMPARE(model.filteredAppsModel()->rows(), expected);
+    QCOMPARE(model.appsModel()->rows(), expected);
+    QVERIFY(!reloaded);
 }
 
 void CleanupRunsTest::bundlesThatQualifyForTheAdministratorPass_data()

@@ -82,6 +82,7 @@ private slots:
     void droppedURLs();
     void droppedBundleJoinsAppsInNameOrder();
     void droppedBundleWithFifoInfoAnswersAtOnce();
+    void copiesOfOneApplicationStayApart();
     void selectionButtons();
     void navigationLeavesAScan();
     void loadDuringAScanSaysReady();
@@ -551,6 +552,16 @@ void KorvaneViewModelTest::droppedBundleJoinsAppsInNameOrder()
     QCOMPARE(model.selectedApp()->name(), QStringLiteral("Beta"));
     QTRY_VERIFY(!model.isScanning());
     QCOMPARE(model.scanResult()->app().name(), QStringLiteral("Beta"));
+
+    // It is sized like the listed ones, in the browser and the Inventory tab.
+    QTRY_VERIFY(drainBackgroundWork() && model.apps().at(1).sizeBytes() > 0);
+    const AppRecord sized = model.apps().at(1);
+    QCOMPARE(sized.sizeBytes(), harness.inventory->recordWithSize(sized, [] { return false; })->sizeBytes());
+    for (const AppListModel *rows : {model.filteredAppsModel(), model.appsModel()}) {
+        QCOMPARE(rows->rows(), model.apps());
+        QCOMPARE(rows->index(1).data(AppListModel::SizeTextRole).toString(), KorvaneFormatting::bytes(sized.sizeBytes()));
+    }
+    QCOMPARE(model.selectedApp(), sized);
 }
 
 // The dropped bundle's record is built on the main thread: an Info.plist that is a FIFO
@@ -566,6 +577,50 @@ void KorvaneViewModelTest::droppedBundleWithFifoInfoAnswersAtOnce()
     QCOMPARE(model.selectedApp()->name(), QStringLiteral("Piped"));
     QCOMPARE(model.selectedApp()->bundleIdentifier(), std::nullopt);
     QTRY_VERIFY(!model.isScanning());
+}
+
+// Two bundles of one application (one identifier) are two rows, each sized on its own and
+// never standing in for the other; another spelling of a listed bundle adds no row.
+void KorvaneViewModelTest::copiesOfOneApplicationStayApart()
+{
+    ControllerHarness harness;
+    const QString listed = harness.addApp(QStringLiteral("Sketchpad"), QStringLiteral("com.demo.Sketchpad"));
+    TreeBuilder volume(harness.fixture.home().path(QStringLiteral("Volume")));
+    const QString copy = BundleBuilder(volume, QStringLiteral("Sketchpad.app"))
+                             .name("Sketchpad").identifier("com.demo.Sketchpad").build();
+    KorvaneViewModel &model = *harness.model;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester browserTester(model.filteredAppsModel(), mode);
+    QAbstractItemModelTester inventoryTester(model.appsModel(), mode);
+    const auto paths = [](const QList<AppRecord> &apps) {
+        QStringList result;
+        for (const AppRecord &app : apps)
+            result.append(FileCandidate::standardizedPath(app.url()));
+        return result;
+    };
+
+    // The copy is selected while the listing sizes the other bundle.
+    model.handleDroppedURL(QUrl::fromLocalFile(copy));
+    QTRY_VERIFY(drainBackgroundWork() && !model.isScanning());
+    model.startInventoryLoad();
+    QTRY_VERIFY(drainBackgroundWork() && model.statusMessage() == ready);
+    QCOMPARE(paths(model.apps()), QStringList{listed});
+    QVERIFY(model.apps().first().sizeBytes() > 0);
+    QCOMPARE(paths({*model.selectedApp()}), QStringList{copy});
+
+    model.handleDroppedURL(QUrl::fromLocalFile(copy));
+    QTRY_VERIFY(drainBackgroundWork() && !model.isScanning());
+    for (const QUrl &again : {QUrl::fromLocalFile(listed + QStringLiteral("/")),
+                              QUrl::fromLocalFile(copy + QStringLiteral("/Contents/Info.plist"))}) {
+        model.handleDroppedURL(again);
+        QTRY_VERIFY(drainBackgroundWork() && !model.isScanning());
+    }
+    QCOMPARE(paths(model.apps()), (QStringList{listed, copy}));
+    for (const AppListModel *rows : {model.filteredAppsModel(), model.appsModel()}) {
+        QCOMPARE(rows->rows(), model.apps());
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(rows->index(row).data(AppListModel::SizeBytesRole).toLongLong() > 0);
+    }
 }
 
 void KorvaneViewModelTest::selectionButtons()

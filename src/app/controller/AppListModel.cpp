@@ -1,7 +1,14 @@
 #include "controller/AppListModel.h"
 
 #include "formatting/KorvaneFormatting.h"
+#include "model/FileCandidate.h"
 #include "model/RawValue.h"
+#include "platform/UnicodeText.h"
+
+QString AppRecordIdentity::bundleKey(const QUrl &url)
+{
+    return UnicodeText::canonical(FileCandidate::standardizedPath(url));
+}
 
 QVariant AppListModel::data(const QModelIndex &index, int role) const
 {

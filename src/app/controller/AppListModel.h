@@ -3,8 +3,11 @@
 #include "controller/RecordListModel.h"
 #include "model/AppRecord.h"
 
+// A row is one bundle: two copies of one application (one identifier) are two rows.
 struct AppRecordIdentity {
-    QString operator()(const AppRecord &app) const { return app.id(); }
+    QString operator()(const AppRecord &app) const { return bundleKey(app.url()); }
+    // One bundle however its URL is spelled: a trailing "/", "." or "..", another Unicode form.
+    static QString bundleKey(const QUrl &url);
 };
 
 // Applications in their order: the browser's filtered rows, or the inventory's.

@@ -120,6 +120,11 @@ bool matchesSearch(const AppRecord &app, const QString &query)
            rawValue(app.source()).contains(query, Qt::CaseInsensitive);
 }
 
+QString bundleKey(const QUrl &url)
+{
+    return AppRecordIdentity::bundleKey(url);
+}
+
 QString homePath()
 {
     return FileManager::defaultManager()->homeDirectoryForCurrentUser();
@@ -216,7 +221,7 @@ void KorvaneViewModel::indexAppURLs()
 {
     m_appIndexOfURL.clear();
     for (qsizetype index = m_apps.size() - 1; index >= 0; --index)
-        m_appIndexOfURL.insert(m_apps[index].url(), index);
+        m_appIndexOfURL.insert(bundleKey(m_apps[index].url()), index);
 }
 
 void KorvaneViewModel::updateFilteredApps()
@@ -517,26 +522,21 @@ void KorvaneViewModel::startInventoryEnrichment(const QList<AppRecord> &apps)
         });
 }
 
+// A sized record keeps its bundle URL, and only that tells it apart from another copy of
+// the same application (one identifier, two bundles).
 void KorvaneViewModel::applySizedRecord(const AppRecord &record)
 {
     replaceAppRecord(record);
-    if (m_selectedApp && UnicodeText::canonicallyEqual(m_selectedApp->id(), record.id()))
+    if (m_selectedApp && bundleKey(m_selectedApp->url()) == bundleKey(record.url()))
         setSelectedApp(record);
 }
 
+// A record whose bundle has left the list (removed meanwhile) changes nothing.
 void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
 {
-    // A sized record keeps its URL: look for that first, so the enrichment of a long list
-    // neither scans the list nor normalises every identifier for each row.
-    qsizetype index = m_appIndexOfURL.value(record.url(), -1);
-    if (index < 0) {
-        const auto match = std::find_if(m_apps.cbegin(), m_apps.cend(), [&record](const AppRecord &app) {
-            return UnicodeText::canonicallyEqual(app.id(), record.id());
-        });
-        if (match == m_apps.cend())
-            return;
-        index = match - m_apps.cbegin();
-    }
+    const qsizetype index = m_appIndexOfURL.value(bundleKey(record.url()), -1);
+    if (index < 0)
+        return;
     if (m_apps[index] == record)
         return;
     // A sized record keeps its identity and what the search reads, so only its row changes;
@@ -544,10 +544,7 @@ void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
     const QString query = m_searchText.trimmed();
     const bool sameRow = m_apps[index].id() == record.id() &&
                          matchesSearch(m_apps[index], query) == matchesSearch(record, query);
-    const bool sameURL = m_apps[index].url() == record.url();
-    m_apps[index] = record;
-    if (!sameURL)
-        indexAppURLs();
+    m_apps[index] = record; // the same bundle: its row in the index stays
     emit appsChanged();
     if (!m_appsModel->replaceRow(record))
         m_appsModel->replaceRows(m_apps);
@@ -709,7 +706,7 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
         return;
     }
     setSelectedApp(record);
-    if (!m_appIndexOfURL.contains(record->url())) {
+    if (!m_appIndexOfURL.contains(bundleKey(record->url()))) {
         QList<AppRecord> apps = m_apps;
         apps.append(*record);
         QCollator collator;
@@ -718,6 +715,9 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
             return collator.compare(a.name(), b.name()) < 0;
         });
         setApps(apps);
+        // The new row is sized like the listed ones; a running load sizes its own list.
+        if (!m_isInventoryLoading)
+            startInventoryEnrichment(m_apps);
     }
     scan(*record);
 }

@@ -286,6 +286,8 @@ private:
     void applySizedRecord(const AppRecord &record);
     void indexAppURLs();
     void replaceAppRecord(const AppRecord &record);
+    // Drops the applications whose bundle the session moved to the Trash.
+    void dropMovedApps(const CleanupSession &session);
 
     void cancelActiveScan(bool updateStatus);
     bool isActiveScan(const QUuid &scanID) const;
@@ -323,7 +325,7 @@ private:
     KorvaneMode m_mode = KorvaneMode::drop;
     std::optional<AdvancedDestination> m_advancedDestination;
     QList<AppRecord> m_apps;
-    QHash<QUrl, qsizetype> m_appIndexOfURL; // each URL's first row in m_apps
+    QHash<QString, qsizetype> m_appIndexOfURL; // each bundle's first row in m_apps, by bundle key
     std::optional<AppRecord> m_selectedApp;
     QString m_searchText;
     std::optional<ScanResult> m_scanResult;

@@ -200,6 +200,7 @@ void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
 {
     setLastCleanupSession(session);
     pruneResolvedOrphans(session);
+    dropMovedApps(session);
     // A failed write keeps its own text on the status line.
     if (recordInHistory(session))
         setStatusMessage(cleanupStatusMessage(session));
@@ -228,6 +229,20 @@ bool KorvaneViewModel::recordInHistory(const CleanupSession &session)
     }
     setHistory(m_historyStore->load());
     return true;
+}
+
+// A removed application leaves the lists at once; nothing else is listed again.
+void KorvaneViewModel::dropMovedApps(const CleanupSession &session)
+{
+    QSet<QString> moved;
+    for (const CleanupHistoryItem &item : session.items()) {
+        if (item.status() == CleanupItemStatus::movedToTrash)
+            moved.insert(AppRecordIdentity::bundleKey(item.originalURL()));
+    }
+    QList<AppRecord> apps = m_apps;
+    apps.removeIf([&moved](const AppRecord &app) { return moved.contains(AppRecordIdentity::bundleKey(app.url())); });
+    if (apps.size() != m_apps.size())
+        setApps(apps);
 }
 
 void KorvaneViewModel::pruneResolvedOrphans(const CleanupSession &session)

@@ -43,7 +43,10 @@ bool isContainer(const FileCandidate &candidate)
 } // namespace
 
 CleanupRun::CleanupRun(std::shared_ptr<FileManager> fileManager, TrashProviding *provider)
-    : m_fileManager(std::move(fileManager)), m_provider(provider)
+    : m_fileManager(std::move(fileManager)),
+      m_provider(provider),
+      m_trashPath(UnicodeText::canonical(QDir::cleanPath(m_fileManager->homeDirectoryForCurrentUser()
+                                                         + QStringLiteral("/.Trash"))))
 {
 }
 
@@ -90,6 +93,13 @@ bool CleanupRun::existsAtItsPath(const FileCandidate &candidate) const
     return m_fileManager->fileExists(candidate.url().toLocalFile());
 }
 
+// Anything at any depth below the user's Trash folder is in the Trash already.
+bool CleanupRun::liesInTheTrash(const FileCandidate &candidate) const
+{
+    return UrlPath::isStrictlyInside(UnicodeText::canonical(FileCandidate::standardizedPath(candidate.url())),
+                                     m_trashPath);
+}
+
 // Only a real folder is emptied in place: a container that is a link (or no folder at
 // all) is moved itself, so nothing is ever listed through a link. An entry that cannot
 // be read is left to the container's listing, which reports why.
@@ -109,13 +119,19 @@ void CleanupRun::record(const FileCandidate &candidate, CleanupItemStatus status
                                                         std::nullopt, status, std::move(message)));
 }
 
-// Pass 1: the first rule that holds decides; containers are emptied at once.
+// Pass 1: the first rule that holds decides; containers are emptied at once. An item that
+// lies in the Trash already is not moved again (a move would only rename it there): it is
+// recorded as moved, with its present place as its place in the Trash.
 void CleanupRun::sortOut(const FileCandidate &candidate)
 {
     if (candidate.isBlocked() || AppSafetyPolicy::isProtectedDeletionTarget(candidate.url()))
         record(candidate, CleanupItemStatus::skippedBlocked);
     else if (!existsAtItsPath(candidate))
         record(candidate, CleanupItemStatus::skippedMissing);
+    else if (liesInTheTrash(candidate))
+        m_results.insert(key(candidate), CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(),
+                                                            candidate.url(), CleanupItemStatus::movedToTrash,
+                                                            std::nullopt));
     else if (!m_provider)
         record(candidate, CleanupItemStatus::failed, QStringLiteral("Finder recovery is not available for this build."));
     else if (isContainer(candidate) && !isLinkOrFile(candidate))

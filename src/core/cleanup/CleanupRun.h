@@ -32,12 +32,14 @@ private:
                                        const FileCandidate &ancestor) const;
     CleanupHistoryItem finalItem(const FileCandidate &candidate) const;
     bool existsAtItsPath(const FileCandidate &candidate) const;
+    bool liesInTheTrash(const FileCandidate &candidate) const;
     bool isLinkOrFile(const FileCandidate &candidate) const;
     void record(const FileCandidate &candidate, CleanupItemStatus status,
                 std::optional<QString> message = std::nullopt);
 
     std::shared_ptr<FileManager> m_fileManager;
     TrashProviding *m_provider;
+    QString m_trashPath; // canonical form of the standardized path of the user's Trash
     QHash<QString, CleanupHistoryItem> m_results;
     QList<FileCandidate> m_queue;
     QHash<QString, std::optional<QUrl>> m_moved;

@@ -8,7 +8,8 @@
 
 // Moves the chosen candidates of one application to the Trash and reports the outcome of
 // every candidate, in input order, as one session. Never deletes and never throws.
-// Containers are emptied in place before anything else moves. Both runs are synchronous
+// Containers are emptied in place before anything else moves; an item already in the
+// user's Trash stays where it is and counts as moved there. Both runs are synchronous
 // and wait for the providers, so callers run them on a background task.
 class CleanupService {
 public:

@@ -210,6 +210,8 @@ void ResultsViewsTest::waitingThenNoResultThenList()
     QCOMPARE(textOf(m_views->item("resultSizeText")), QStringLiteral("Working..."));
     QVERIFY(m_views->item("cancelScanButton"));
     QVERIFY(!m_views->item("removeButton"));
+    const QRect indicator = ViewHarness::drawnBounds(m_views->item("scanningIndicator"));
+    QVERIFY(qMin(indicator.width(), indicator.height()) >= 40);
     QVERIFY(!m_views->item("resultsSelectionControls"));
     m_views->saveScreens("results-scanning");
 
@@ -317,6 +319,7 @@ void ResultsViewsTest::candidateRowShowsItsFlags()
     QCOMPARE(textOf(below(row, "candidatePath")), shownPath);
     QCOMPARE(bool(below(row, "reviewBadge")), reviewBadge);
     QCOMPARE(bool(below(row, "lockBadge")), blocked);
+    QCOMPARE(ViewHarness::accessibleName(below(row, "revealButton")), "Reveal " + name + " in Finder");
     QCOMPARE(below(row, "candidateCheckBox")->isEnabled(), !blocked);
     QCOMPARE(row->property("color").value<QColor>().alpha() > 0, blocked);
     if (reviewBadge)

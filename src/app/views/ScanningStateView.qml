@@ -14,11 +14,10 @@ Item {
         anchors.centerIn: parent
         spacing: 14
 
-        BusyIndicator {
+        ProgressIndicator {
+            objectName: "scanningIndicator"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 40
-            implicitHeight: 40
-            running: true
+            controlSize: "large"
         }
         Text {
             objectName: "scanningText"

@@ -12,6 +12,8 @@ RowLayout {
     property string help: ""
     property font font: KorvaneTheme.textStyle("body")
     property color color: KorvaneTheme.primary
+    // One line, truncated at the end; otherwise the title wraps.
+    property bool singleLine: false
 
     spacing: 6
     Accessible.role: Accessible.StaticText
@@ -30,8 +32,9 @@ RowLayout {
         text: root.title
         font: root.font
         color: root.color
-        maximumLineCount: 1
-        elide: Text.ElideRight
+        maximumLineCount: root.singleLine ? 1 : undefined
+        elide: root.singleLine ? Text.ElideRight : Text.ElideNone
+        wrapMode: root.singleLine ? Text.NoWrap : Text.WordWrap
 
         HoverHandler { id: hover }
         ToolTip.visible: root.help !== "" && hover.hovered

@@ -32,7 +32,7 @@ Item {
             color: KorvaneTheme.primary
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.maximumWidth: Math.ceil(implicitWidth) + 1
         }
         Text {
             text: "\u00b7"

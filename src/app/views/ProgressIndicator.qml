@@ -15,25 +15,24 @@ BusyIndicator {
     running: visible
 
     contentItem: Item {
-        id: ring
         implicitWidth: control.diameter
         implicitHeight: control.diameter
 
+        // Twelve spokes round the centre, fading towards the leading one.
         Repeater {
             model: 12
-            Rectangle {
+            Item {
                 required property int index
-                readonly property real spokeWidth: Math.max(2, ring.width * 0.09)
-                x: (ring.width - spokeWidth) / 2
-                width: spokeWidth
-                height: ring.height * 0.28
-                radius: spokeWidth / 2
-                color: KorvaneTheme.secondary
+                width: parent.width
+                height: parent.height
+                rotation: index * 30
                 opacity: 0.2 + 0.8 * index / 11
-                transform: Rotation {
-                    origin.x: width / 2
-                    origin.y: ring.height / 2
-                    angle: index * 30
+                Rectangle {
+                    x: (parent.width - width) / 2
+                    width: Math.max(2, parent.width * 0.09)
+                    height: parent.height * 0.28
+                    radius: width / 2
+                    color: KorvaneTheme.secondary
                 }
             }
         }

@@ -22,6 +22,10 @@ Item {
         Text {
             objectName: "scanningText"
             Layout.alignment: Qt.AlignHCenter
+            // A long name wraps within the screen.
+            Layout.maximumWidth: root.width - 44
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             text: "Scanning " + (root.model.selectedApp ? root.model.selectedApp.name : "app") + "..."
             font: KorvaneTheme.textStyle("headline")
             color: KorvaneTheme.primary

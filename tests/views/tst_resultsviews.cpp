@@ -539,6 +539,9 @@ void ResultsViewsTest::screensWithoutASession()
             QVERIFY2(!m_views->item(QString::fromLatin1(name)), name);
         QVERIFY(!m_views->item("revealIssueButton")->isEnabled());
         QVERIFY(!m_views->item("issuesDoneButton")->isEnabled());
+        // The progress line's indicator, at the small size.
+        const QRect indicator = ViewHarness::drawnBounds(m_views->item("cleanupIndicator"));
+        QVERIFY(qMin(indicator.width(), indicator.height()) >= 14);
     } else {
         QCOMPARE(textOf(m_views->item("successTitle")), QStringLiteral("Cleanup complete"));
     }

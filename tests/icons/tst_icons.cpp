@@ -212,6 +212,10 @@ private slots:
         const std::optional<QString> file = SymbolTable::iconFile(symbol);
         QVERIFY(file);
         QVERIFY2(file->endsWith(QLatin1String("-symbolic.svg")), qPrintable(*file));
+        for (const SymbolTable::Entry &entry : SymbolTable::entries()) {
+            if (symbol == QLatin1String(entry.symbol) && entry.badgeIcon)
+                QVERIFY2(SymbolTable::badgeFile(symbol), entry.badgeIcon);
+        }
 
         SymbolImageProvider provider;
         for (const int side : {16, 68}) {

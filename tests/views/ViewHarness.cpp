@@ -137,6 +137,42 @@ void ViewHarness::command(const QString &objectName) const
     QMetaObject::invokeMethod(action, "trigger");
 }
 
+void ViewHarness::openMenu(const QString &menuName) const
+{
+    click(item(menuName + QStringLiteral("Title")));
+}
+
+QString ViewHarness::accessibleName(QObject *item)
+{
+    // The Accessible attached object is a child of its item.
+    for (QObject *child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("name").toString();
+    }
+    return {};
+}
+
+QRect ViewHarness::drawnBounds(QQuickItem *item)
+{
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    const QImage image = item->window()->grabWindow().copy(area);
+    if (image.isNull())
+        return {};
+    const QColor background = image.pixelColor(0, 0);
+    const auto differs = [&background](const QColor &colour) {
+        return qAbs(colour.red() - background.red()) + qAbs(colour.green() - background.green())
+                   + qAbs(colour.blue() - background.blue()) > 24;
+    };
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (differs(image.pixelColor(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
 void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
 {
     QQuickWindow *shown = window ? window : m_window;

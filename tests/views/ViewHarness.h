@@ -20,6 +20,7 @@ public:
     ~ViewHarness();
 
     QQuickWindow *window() const { return m_window; }
+    QQmlApplicationEngine &engine() const { return *m_engine; }
     KorvaneViewModel &model() const { return *m_controller.model; }
 
     // The visible item of that name in the main window (or its sheet), else null.
@@ -36,6 +37,14 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // Triggers the menu command of that name, as choosing it in the menu does.
     void command(const QString &objectName) const;
+    // Opens the menu of that name by a click on its title in the menu bar.
+    void openMenu(const QString &menuName) const;
+
+    // The accessible name an item carries.
+    static QString accessibleName(QObject *item);
+    // The part of the item's area that is drawn in something other than its background (the
+    // colour of its top-left pixel), as the window shows it now.
+    static QRect drawnBounds(QQuickItem *item);
 
     // Writes the window (or the settings window) as "<name>-light.png" and "<name>-dark.png"
     // into the build folder's view screenshots, each in its palette.

@@ -210,6 +210,8 @@ void ResultsViewsTest::waitingThenNoResultThenList()
     QCOMPARE(textOf(m_views->item("resultSizeText")), QStringLiteral("Working..."));
     QVERIFY(m_views->item("cancelScanButton"));
     QVERIFY(!m_views->item("removeButton"));
+    const QRect indicator = ViewHarness::drawnBounds(m_views->item("scanningIndicator"));
+    QVERIFY(qMin(indicator.width(), indicator.height()) >= 40);
     QVERIFY(!m_views->item("resultsSelectionControls"));
     m_views->saveScreens("results-scanning");
 
@@ -317,6 +319,7 @@ void ResultsViewsTest::candidateRowShowsItsFlags()
     QCOMPARE(textOf(below(row, "candidatePath")), shownPath);
     QCOMPARE(bool(below(row, "reviewBadge")), reviewBadge);
     QCOMPARE(bool(below(row, "lockBadge")), blocked);
+    QCOMPARE(ViewHarness::accessibleName(below(row, "revealButton")), "Reveal " + name + " in Finder");
     QCOMPARE(below(row, "candidateCheckBox")->isEnabled(), !blocked);
     QCOMPARE(row->property("color").value<QColor>().alpha() > 0, blocked);
     if (reviewBadge)
@@ -536,6 +539,9 @@ void ResultsViewsTest::screensWithoutASession()
             QVERIFY2(!m_views->item(QString::fromLatin1(name)), name);
         QVERIFY(!m_views->item("revealIssueButton")->isEnabled());
         QVERIFY(!m_views->item("issuesDoneButton")->isEnabled());
+        // The progress line's indicator, at the small size.
+        const QRect indicator = ViewHarness::drawnBounds(m_views->item("cleanupIndicator"));
+        QVERIFY(qMin(indicator.width(), indicator.height()) >= 14);
     } else {
         QCOMPARE(textOf(m_views->item("successTitle")), QStringLiteral("Cleanup complete"));
     }

@@ -60,6 +60,13 @@ CleanupSession session(const QString &name, const QDateTime &completedAt, QList<
     return CleanupSession(QUuid::createUuid(), app, completedAt.addSecs(-5), completedAt, std::move(items));
 }
 
+// The smaller side of what an item draws.
+int drawnSide(QQuickItem *item)
+{
+    const QRect bounds = ViewHarness::drawnBounds(item);
+    return qMin(bounds.width(), bounds.height());
+}
+
 } // namespace
 
 class SheetViewsTest : public QObject {
@@ -140,6 +147,9 @@ void SheetViewsTest::leftoversWithoutGroups()
     QCOMPARE(textOf(scan), QStringLiteral("Scanning..."));
     QVERIFY(!scan->isEnabled());
     QCOMPARE(textOf(m_views->item("orphanScanSummary")), QStringLiteral("Scanning leftovers..."));
+    // Large in the content, small on the button's face, each drawn across its size.
+    QVERIFY(drawnSide(m_views->item("orphanScanningIndicator")) >= 40);
+    QVERIFY(drawnSide(m_views->item("scanButtonIndicator")) >= 14);
     QVERIFY(!m_views->item("leftoversFooter"));
     m_views->saveScreens("leftovers-scanning");
     QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
@@ -204,10 +214,21 @@ void SheetViewsTest::leftoverGroups()
              QList<QList<QUrl>>{{m_controller->model->orphanGroups().first().candidates().first().url()}});
 
     // The row's own reveal button shows its leftover and leaves the selection alone.
+    QCOMPARE(ViewHarness::accessibleName(within(row, "orphanRevealButton")),
+             QStringLiteral("Reveal GoneAlpha.plist in Finder"));
     m_views->click(within(row, "orphanRevealButton"));
     QCOMPARE(m_controller->revealer->revealed.last(), QList<QUrl>{QUrl::fromLocalFile(prefs)});
     QVERIFY(m_controller->model->selectedOrphanCandidateIDs().isEmpty());
     m_views->saveScreens("leftovers");
+
+    // The footer's note has no line limit: at the window's smallest size it wraps, whole.
+    QCOMPARE(m_views->window()->size(), QSize(820, 560));
+    QQuickItem *note = m_views->item("leftoversFooterNote");
+    QVERIFY(!note->property("truncated").toBool());
+    QVERIFY(note->height() >= note->property("contentHeight").toReal());
+    QVERIFY(note->mapRectToScene(QRectF(0, 0, note->width(), note->height())).bottom()
+            <= m_views->item("leftoversFooter")->mapRectToScene(QRectF(0, 0, 1, m_views->item("leftoversFooter")->height())).bottom());
+    m_views->saveScreens("leftovers-footer");
 }
 
 void SheetViewsTest::groupSelection()

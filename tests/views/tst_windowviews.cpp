@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
 
@@ -27,6 +28,13 @@ bool dragAndDrop(QQuickWindow *window, QMimeData *mime)
     return true;
 }
 
+// The smaller side of what an item draws.
+int drawnSide(QQuickItem *item)
+{
+    const QRect bounds = ViewHarness::drawnBounds(item);
+    return qMin(bounds.width(), bounds.height());
+}
+
 } // namespace
 
 class WindowViewsTest : public QObject {
@@ -40,6 +48,9 @@ private slots:
     void moreMenuOpensEveryTab();
     void escapeClosesTheSheet();
     void historyCommandSwitchesTheTab();
+    void menuEntriesShowTheirShortcuts_data();
+    void menuEntriesShowTheirShortcuts();
+    void quitEndsTheEventLoop();
     void dropScansTheFirstFileOnly();
     void nonFileDragIsRefused();
     void dragOverTheScreenTargetsTheZone();
@@ -52,6 +63,8 @@ private slots:
     void settingsDisabledStates_data();
     void settingsDisabledStates();
     void settingsWindowProbesEachOpening();
+    void settingsWindowClosesFromTheKeyboard_data();
+    void settingsWindowClosesFromTheKeyboard();
 
 private:
     void startWindow();
@@ -139,14 +152,81 @@ void WindowViewsTest::escapeClosesTheSheet()
     QVERIFY(m_controller->model->property("advancedDestination").isNull());
 }
 
+// The command menu answers clicks while the sheet shows; the window's content does not.
 void WindowViewsTest::historyCommandSwitchesTheTab()
 {
     startWindow();
-    m_views->command("leftoversCommand");
+    m_views->click(m_views->item("moreButton"));
+    m_views->click(waitForItem("moreLeftoversItem"));
     QTRY_COMPARE(textOf(m_views->item("sheetTitle")), QStringLiteral("Leftovers"));
-    m_views->command("historyCommand");
+
+    m_views->click(m_views->item("browseButton"));
+    QTest::qWait(50);
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::drop);
+    QVERIFY(m_views->item("advancedSheetView"));
+
+    m_views->openMenu("commandsMenu");
+    QQuickItem *history = waitForItem("historyCommandItem");
+    QVERIFY(history);
+    m_views->saveScreens("command-menu-over-sheet");
+    m_views->click(history);
     QTRY_COMPARE(textOf(m_views->item("sheetTitle")), QStringLiteral("History"));
+    QCOMPARE(*m_controller->model->advancedDestination(), AdvancedDestination::history);
     QCOMPARE(m_views->item("closeSheetButton")->property("help").toString(), QStringLiteral("Close History"));
+
+    // The application menu too.
+    m_views->openMenu("applicationMenu");
+    m_views->click(waitForItem("settingsCommandItem"));
+    QTRY_VERIFY(m_views->settingsWindow()->isVisible());
+    m_views->settingsWindow()->close();
+}
+
+void WindowViewsTest::menuEntriesShowTheirShortcuts_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shortcut");
+    QTest::newRow("Settings") << "applicationMenu" << "settingsCommand" << "Settings…" << "Ctrl+,";
+    QTest::newRow("Quit") << "applicationMenu" << "quitCommand" << "Quit Korvane" << "Ctrl+Q";
+    QTest::newRow("Drop Mode") << "commandsMenu" << "dropModeCommand" << "Drop Mode" << "Ctrl+D";
+    QTest::newRow("Browse Apps") << "commandsMenu" << "browseAppsCommand" << "Browse Apps" << "Ctrl+L";
+    QTest::newRow("Rescan") << "commandsMenu" << "rescanCommand" << "Rescan Selected App" << "Ctrl+R";
+    QTest::newRow("Refresh") << "commandsMenu" << "refreshInventoryCommand" << "Refresh Inventory" << "Ctrl+Shift+I";
+    QTest::newRow("Leftovers") << "commandsMenu" << "leftoversCommand" << "Leftovers" << "";
+    QTest::newRow("History") << "commandsMenu" << "historyCommand" << "History" << "";
+}
+
+void WindowViewsTest::menuEntriesShowTheirShortcuts()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(QString, shortcut);
+    startWindow();
+    m_views->openMenu(menu);
+    QQuickItem *entry = waitForItem(command + "Item");
+    QVERIFY(entry);
+    QVERIFY(entry->isEnabled());
+    QCOMPARE(textOf(entry), title);
+    QQuickItem *shown = m_views->item(command + "Shortcut");
+    QCOMPARE(shown ? textOf(shown) : QString(), shortcut);
+    if (command == QLatin1String("dropModeCommand"))
+        m_views->saveScreens("command-menu");
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_views->item(command + "Item"));
+}
+
+// "Quit Korvane", chosen or by its key, ends the event loop the way SIGTERM does.
+void WindowViewsTest::quitEndsTheEventLoop()
+{
+    startWindow();
+    QSignalSpy quit(&m_views->engine(), &QQmlEngine::quit);
+    m_views->openMenu("applicationMenu");
+    m_views->click(waitForItem("quitCommandItem"));
+    QTRY_COMPARE(quit.count(), 1);
+    m_views->key(Qt::Key_Q, Qt::ControlModifier);
+    QTRY_COMPARE(quit.count(), 2);
 }
 
 void WindowViewsTest::dropScansTheFirstFileOnly()
@@ -208,6 +288,7 @@ void WindowViewsTest::browserSearchAndClear()
     m_views->saveScreens("browser");
 
     QQuickItem *search = m_views->item("searchField");
+    QCOMPARE(ViewHarness::accessibleName(search), QStringLiteral("Search installed apps"));
     m_views->click(search);
     for (const char letter : QByteArray("quill"))
         QTest::keyClick(m_views->window(), letter);
@@ -229,6 +310,9 @@ void WindowViewsTest::browserEmptyStates()
     m_controller->model->showAppBrowser();
     QVERIFY(m_controller->files->gateReached.tryAcquire(1, 10000));
     QTRY_COMPARE(textOf(m_views->item("emptyStateText")), QStringLiteral("Loading installed apps..."));
+    // Regular size in the list area, small in the toolbar; both drawn across their size.
+    QVERIFY(drawnSide(waitForItem("inventoryLoadingIndicator")) >= 28);
+    QVERIFY(drawnSide(waitForItem("busyIndicator")) >= 14);
     m_views->saveScreens("browser-loading");
     m_controller->files->gateRelease.release();
     QTRY_VERIFY(!m_controller->model->isInventoryLoading());
@@ -366,6 +450,28 @@ void WindowViewsTest::settingsWindowProbesEachOpening()
         }
         settings->close();
     }
+}
+
+void WindowViewsTest::settingsWindowClosesFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void WindowViewsTest::settingsWindowClosesFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    startWindow();
+    m_views->key(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow *settings = m_views->settingsWindow();
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QTest::keyClick(settings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!settings->isVisible());
+    QVERIFY(m_views->window()->isVisible());
 }
 
 KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, WindowViewsTest)

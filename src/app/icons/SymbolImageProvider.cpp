@@ -22,6 +22,24 @@ void recolour(QImage &image, const QColor &colour)
     painter.fillRect(image.rect(), colour);
 }
 
+// Draws the badge over the lower trailing corner of the image, with a clear margin round it
+// so that both shapes stay readable.
+void drawBadge(QImage &image, const QString &badgeFile)
+{
+    const int side = image.width() * 5 / 8;
+    const QImage badge = readIconImage(badgeFile, side);
+    const QRect place(image.width() - side, image.height() - side, side, side);
+    const int margin = qMax(1, image.width() / 16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(place.adjusted(-margin, -margin, margin, margin));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(place, badge);
+}
+
 } // namespace
 
 SymbolImageProvider::SymbolImageProvider()
@@ -52,6 +70,8 @@ QImage SymbolImageProvider::requestImage(const QString &id, QSize *size, const Q
         qCWarning(symbolLog) << "unreadable icon" << *file << "for the symbol" << symbol;
         return {};
     }
+    if (const std::optional<QString> badge = SymbolTable::badgeFile(symbol))
+        drawBadge(image, *badge);
     if (colour.isValid())
         recolour(image, colour);
     *size = image.size();

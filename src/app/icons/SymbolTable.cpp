@@ -23,7 +23,7 @@ constexpr std::array table = {
     SymbolTable::Entry{"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     SymbolTable::Entry{"face.smiling", "face-smile-symbolic"},
     SymbolTable::Entry{"folder.badge.plus", "folder-new-symbolic"},
-    SymbolTable::Entry{"folder.badge.questionmark", "folder-symbolic"},
+    SymbolTable::Entry{"folder.badge.questionmark", "folder-symbolic", "dialog-question-symbolic"},
     SymbolTable::Entry{"gearshape", "emblem-system-symbolic"},
     SymbolTable::Entry{"house.fill", "user-home-symbolic"},
     SymbolTable::Entry{"list.bullet", "view-list-bullet-symbolic"},
@@ -31,9 +31,9 @@ constexpr std::array table = {
     SymbolTable::Entry{"lock.fill", "changes-prevent-symbolic"},
     SymbolTable::Entry{"lock.shield", "channel-secure-symbolic"},
     SymbolTable::Entry{"magnifyingglass", "system-search-symbolic"},
-    SymbolTable::Entry{"magnifyingglass.circle.fill", "folder-open-symbolic"},
+    SymbolTable::Entry{"magnifyingglass.circle.fill", "system-search-symbolic"},
     SymbolTable::Entry{"questionmark.circle", "dialog-question-symbolic"},
-    SymbolTable::Entry{"questionmark.folder", "action-unavailable-symbolic"},
+    SymbolTable::Entry{"questionmark.folder", "folder-symbolic", "dialog-question-symbolic"},
     SymbolTable::Entry{"questionmark.shield", "security-medium-symbolic"},
     SymbolTable::Entry{"sparkle.magnifyingglass", "edit-find-symbolic"},
     SymbolTable::Entry{"square.grid.2x2", "view-grid-symbolic"},
@@ -42,8 +42,9 @@ constexpr std::array table = {
     SymbolTable::Entry{"trash", "user-trash-symbolic"},
     SymbolTable::Entry{"trash.circle", "user-trash-symbolic"},
     SymbolTable::Entry{"xmark", "window-close-symbolic"},
-    SymbolTable::Entry{"xmark.circle.fill", "edit-clear-symbolic"},
-    SymbolTable::Entry{"xmark.octagon", "dialog-error-symbolic"},
+    SymbolTable::Entry{"xmark.circle.fill", "edit-delete-symbolic"},
+    // The theme has no crossed octagon: the circled cross.
+    SymbolTable::Entry{"xmark.octagon", "edit-delete-symbolic"},
 };
 
 } // namespace
@@ -55,19 +56,37 @@ std::span<const Entry> entries()
     return table;
 }
 
+namespace {
+
+const Entry *entry(const QString &symbol)
+{
+    for (const Entry &candidate : table) {
+        if (symbol == QLatin1String(candidate.symbol))
+            return &candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::optional<QString> themeIconName(const QString &symbol)
 {
-    for (const Entry &entry : table) {
-        if (symbol == QLatin1String(entry.symbol))
-            return QString::fromLatin1(entry.themeIcon);
-    }
-    return std::nullopt;
+    const Entry *found = entry(symbol);
+    return found ? std::optional(QString::fromLatin1(found->themeIcon)) : std::nullopt;
 }
 
 std::optional<QString> iconFile(const QString &symbol)
 {
     const std::optional<QString> icon = themeIconName(symbol);
     return icon ? IconTheme::adwaita().iconFile(*icon, symbolicSize) : std::nullopt;
+}
+
+std::optional<QString> badgeFile(const QString &symbol)
+{
+    const Entry *found = entry(symbol);
+    if (!found || !found->badgeIcon)
+        return std::nullopt;
+    return IconTheme::adwaita().iconFile(QString::fromLatin1(found->badgeIcon), symbolicSize);
 }
 
 } // namespace SymbolTable

@@ -10,8 +10,10 @@
 namespace SymbolTable {
 
 struct Entry {
-    const char *symbol;     // SF Symbols name, as the views write it
-    const char *themeIcon;  // Adwaita icon name
+    const char *symbol;               // SF Symbols name, as the views write it
+    const char *themeIcon;            // Adwaita icon name
+    const char *badgeIcon = nullptr;  // Adwaita icon drawn as a badge over it, where the theme
+                                      // has no icon of both
 };
 
 std::span<const Entry> entries();
@@ -22,5 +24,8 @@ std::optional<QString> themeIconName(const QString &symbol);
 // The symbol's SVG file in the installed Adwaita theme; none for an unknown name or a
 // missing icon.
 std::optional<QString> iconFile(const QString &symbol);
+
+// The SVG file of the symbol's badge; none for a symbol without one (or a missing icon).
+std::optional<QString> badgeFile(const QString &symbol);
 
 } // namespace SymbolTable

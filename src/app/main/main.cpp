@@ -47,6 +47,8 @@ int main(int argc, char **argv)
         break;
     }
 
+    // SIGTERM ends the event loop, as the Quit command does (Qt.quit(), which the engine hands
+    // to the application): either way the objects below are destroyed in order.
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &app, &QGuiApplication::quit);
 

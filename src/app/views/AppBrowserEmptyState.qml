@@ -14,10 +14,11 @@ Item {
         anchors.centerIn: parent
         spacing: 10
 
-        BusyIndicator {
+        ProgressIndicator {
+            objectName: "inventoryLoadingIndicator"
             Layout.alignment: Qt.AlignHCenter
             visible: root.model.isInventoryLoading
-            running: visible
+            controlSize: "regular"
         }
         SymbolImage {
             Layout.alignment: Qt.AlignHCenter

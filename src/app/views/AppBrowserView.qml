@@ -39,6 +39,7 @@ Item {
                     objectName: "searchField"
                     Layout.fillWidth: true
                     placeholderText: "Search installed apps"
+                    Accessible.name: placeholderText
                     text: root.model.searchText
                     onTextEdited: root.model.searchText = text
                     background: null
@@ -52,6 +53,7 @@ Item {
                     visible: root.model.searchText !== ""
                     symbol: "xmark.circle.fill"
                     help: "Clear search"
+                    color: KorvaneTheme.secondary
                     size: 13
                     implicitWidth: 16
                     implicitHeight: 16

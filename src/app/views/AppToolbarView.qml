@@ -58,14 +58,12 @@ Rectangle {
         }
     }
 
-    BusyIndicator {
+    ProgressIndicator {
         objectName: "busyIndicator"
         anchors.left: parent.left
         anchors.leftMargin: 18
         anchors.verticalCenter: parent.verticalCenter
-        width: 18
-        height: 18
-        running: visible
+        controlSize: "small"
         visible: root.model.isBusy
     }
 }

@@ -94,9 +94,9 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             visible: root.model.isCleanupRunning
             spacing: 8
-            BusyIndicator {
-                implicitWidth: 16
-                implicitHeight: 16
+            ProgressIndicator {
+                objectName: "cleanupIndicator"
+                controlSize: "small"
                 running: parent.visible
             }
             Text {

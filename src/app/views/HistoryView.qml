@@ -78,7 +78,7 @@ Rectangle {
                                     text: session.name
                                     font: KorvaneTheme.textStyle("headline")
                                     color: KorvaneTheme.primary
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.WordWrap
                                 }
                                 Text {
                                     objectName: "sessionDate"

@@ -13,8 +13,7 @@ Rectangle {
     component ColumnTitle: Text {
         font: KorvaneTheme.textStyle("caption", Font.DemiBold)
         color: KorvaneTheme.secondary
-        maximumLineCount: 1
-        elide: Text.ElideRight
+        wrapMode: Text.WordWrap
     }
 
     // The rows' spacing, so that every title stands over its column.

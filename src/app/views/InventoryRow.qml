@@ -22,6 +22,11 @@ Item {
         maximumLineCount: 1
         elide: Text.ElideRight
     }
+    component WrappingCell: Text {
+        font: KorvaneTheme.textStyle("callout")
+        color: KorvaneTheme.primary
+        wrapMode: Text.WordWrap
+    }
 
     RowLayout {
         id: layout
@@ -68,7 +73,7 @@ Item {
             Layout.preferredWidth: 120
             text: root.architecturesText
         }
-        Cell {
+        WrappingCell {
             objectName: "inventorySize"
             Layout.preferredWidth: 90
             horizontalAlignment: Text.AlignRight

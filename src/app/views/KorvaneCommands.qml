@@ -8,6 +8,7 @@ Menu {
 
     objectName: "commandsMenu"
     title: "Korvane"
+    delegate: CommandMenuItem {}
 
     Action {
         objectName: "dropModeCommand"

@@ -46,11 +46,10 @@ Rectangle {
                 onClicked: root.model.scanOrphans()
                 contentItem: RowLayout {
                     spacing: root.model.isOrphanScanRunning ? 8 : 6
-                    BusyIndicator {
+                    ProgressIndicator {
+                        objectName: "scanButtonIndicator"
                         visible: root.model.isOrphanScanRunning
-                        running: visible
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
+                        controlSize: "small"
                     }
                     SymbolImage {
                         visible: !root.model.isOrphanScanRunning
@@ -91,16 +90,19 @@ Rectangle {
                     spacing: 3
                     Text {
                         objectName: "orphanSelectionSummary"
+                        Layout.fillWidth: true
                         text: root.model.orphanSelectionSummary
                         font: KorvaneTheme.textStyle("caption")
                         color: KorvaneTheme.secondary
+                        wrapMode: Text.WordWrap
                     }
                     Text {
+                        objectName: "leftoversFooterNote"
                         Layout.fillWidth: true
                         text: "Leftovers are review-only. Select items you recognize before moving them to Trash."
                         font: KorvaneTheme.textStyle("caption")
                         color: KorvaneTheme.secondary
-                        elide: Text.ElideRight
+                        wrapMode: Text.WordWrap
                     }
                 }
                 Button {
@@ -156,9 +158,10 @@ Rectangle {
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 12
-                BusyIndicator {
+                ProgressIndicator {
+                    objectName: "orphanScanningIndicator"
                     Layout.alignment: Qt.AlignHCenter
-                    running: true
+                    controlSize: "large"
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter

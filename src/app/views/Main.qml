@@ -17,14 +17,26 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
+        delegate: MenuBarItem {
+            objectName: menu ? menu.objectName + "Title" : ""
+        }
         Menu {
             objectName: "applicationMenu"
             title: "Korvane"
+            delegate: CommandMenuItem {}
             Action {
                 objectName: "settingsCommand"
                 text: "Settings…"
                 shortcut: "Ctrl+,"
                 onTriggered: settingsWindow.open()
+            }
+            MenuSeparator {}
+            // Ends the event loop as SIGTERM does.
+            Action {
+                objectName: "quitCommand"
+                text: "Quit Korvane"
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
             }
         }
         KorvaneCommands {

@@ -47,7 +47,23 @@ Rectangle {
     Component { id: success; RemovalSuccessView { model: root.model } }
     Component { id: cleanupIssues; CleanupIssuesView { model: root.model } }
 
-    // The sheet: shown while a destination is set; any dismissal writes null.
+    // While the sheet shows, the window's content takes no input; the menu bar above it
+    // stays in reach, so its commands work with the sheet open.
+    MouseArea {
+        objectName: "sheetBlocker"
+        anchors.fill: parent
+        visible: sheet.visible
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
+        Rectangle {
+            anchors.fill: parent
+            color: KorvaneTheme.opacity("black", 0.25)
+        }
+    }
+
+    // The sheet: shown while a destination is set; any dismissal writes null. It is not a
+    // modal popup, whose input shield would also cover the menu bar.
     Popup {
         id: sheet
         objectName: "advancedSheet"
@@ -55,7 +71,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.max(760, root.width - 60)
         height: Math.max(520, root.height - 40)
-        modal: true
+        modal: false
+        dim: false
         focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape

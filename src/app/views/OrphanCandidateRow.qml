@@ -115,6 +115,7 @@ Rectangle {
             help: "Reveal in Finder"
             size: 19
             color: KorvaneTheme.secondary
+            Accessible.name: "Reveal " + root.candidate.fileName + " in Finder"
             onClicked: root.model.revealCandidate(root.candidate.record)
         }
     }

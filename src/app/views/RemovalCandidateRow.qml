@@ -135,6 +135,8 @@ Rectangle {
             symbol: "magnifyingglass.circle.fill"
             help: "Reveal in Finder"
             size: 22
+            color: KorvaneTheme.secondary
+            Accessible.name: "Reveal " + root.name + " in Finder"
             onClicked: root.model.revealCandidate(root.record)
         }
     }

@@ -62,9 +62,9 @@ Item {
                     objectName: "cleanupProgress"
                     visible: root.model.isCleanupRunning
                     spacing: 8
-                    BusyIndicator {
-                        implicitWidth: 16
-                        implicitHeight: 16
+                    ProgressIndicator {
+                        objectName: "cleanupIndicator"
+                        controlSize: "small"
                         running: parent.visible
                     }
                     Text {
@@ -75,6 +75,7 @@ Item {
                 }
                 SymbolLabel {
                     objectName: "removalWarning"
+                    singleLine: true
                     visible: !root.model.isCleanupRunning && root.model.removalWarningText !== null
                     Layout.maximumWidth: bar.width / 2
                     symbol: "exclamationmark.triangle"

@@ -30,9 +30,9 @@ Item {
             text: root.title
             font: KorvaneTheme.systemFont(28, Font.Normal)
             color: KorvaneTheme.primary
-            maximumLineCount: 1
-            elide: Text.ElideRight
-            Layout.maximumWidth: layout.width * 0.6
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+            Layout.maximumWidth: Math.ceil(implicitWidth) + 1
         }
         Text {
             text: "\u00b7"

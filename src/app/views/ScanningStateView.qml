@@ -14,15 +14,18 @@ Item {
         anchors.centerIn: parent
         spacing: 14
 
-        BusyIndicator {
+        ProgressIndicator {
+            objectName: "scanningIndicator"
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 40
-            implicitHeight: 40
-            running: true
+            controlSize: "large"
         }
         Text {
             objectName: "scanningText"
             Layout.alignment: Qt.AlignHCenter
+            // A long name wraps within the screen.
+            Layout.maximumWidth: root.width - 44
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             text: "Scanning " + (root.model.selectedApp ? root.model.selectedApp.name : "app") + "..."
             font: KorvaneTheme.textStyle("headline")
             color: KorvaneTheme.primary

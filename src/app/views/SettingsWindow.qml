@@ -24,6 +24,13 @@ Window {
         requestActivate()
     }
 
+    // The close-window command, and Escape.
+    Shortcut {
+        objectName: "closeSettingsShortcut"
+        sequences: ["Ctrl+W", "Escape"]
+        onActivated: settingsWindow.close()
+    }
+
     Loader {
         id: panelLoader
         anchors.fill: parent

@@ -10,8 +10,8 @@ demo_road_app=/Applications/Notely.app
 # The program's user id in the namespace when the demo runs as root.
 demo_sandbox_uid=501
 
-# The namespace's user and capabilities: none of them, and started as root, an unprivileged
-# user in a user namespace of its own, so that nothing bound read-only can be remounted.
+# The namespace's user: no capabilities, and when the demo runs as root, an unprivileged user
+# of a user namespace of its own, so that nothing bound read-only can be remounted.
 demo_user_args() {
     if [ "$(id -u)" -eq 0 ]; then
         printf '%s\0' --unshare-user --uid "$demo_sandbox_uid" --gid "$demo_sandbox_uid" --cap-drop ALL

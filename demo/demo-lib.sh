@@ -7,13 +7,49 @@ demo_home=/Users/demo
 demo_korvane=/Applications/Korvane.app/Contents/MacOS/Korvane
 demo_road_app=/Applications/Notely.app
 
+# The program's user id in the namespace when the demo runs as root.
+demo_sandbox_uid=501
+
+# The namespace's user: no capabilities, and when the demo runs as root, an unprivileged user
+# of a user namespace of its own, so that nothing bound read-only can be remounted.
+demo_user_args() {
+    if [ "$(id -u)" -eq 0 ]; then
+        printf '%s\0' --unshare-user --uid "$demo_sandbox_uid" --gid "$demo_sandbox_uid" --cap-drop ALL
+    else
+        printf '%s\0' --unshare-user-try --cap-drop ALL
+    fi
+}
+
+# Creates the demo's state folder with mode 0700 when it is missing, and fails with a message
+# when it is not a folder of this user's that nobody else may enter (a link, a file, another
+# user's folder, one open to others): whoever planted it could steer what the demo writes.
+demo_private_folder() { # path
+    local path=$1 owner mode
+    [ -e "$path" ] || [ -L "$path" ] || mkdir -m 0700 "$path" || return 1
+    if [ -L "$path" ] || [ ! -d "$path" ]; then
+        echo "demo: $path is not a folder (a link or a file); remove it or set TMPDIR to another folder" >&2
+        return 1
+    fi
+    read -r owner mode < <(stat -c '%u %a' "$path")
+    if [ "$owner" != "$(id -u)" ]; then
+        echo "demo: the folder $path belongs to another user; remove it or set TMPDIR to another folder" >&2
+        return 1
+    fi
+    if ((8#$mode & 8#077)); then
+        echo "demo: the folder $path is open to other users; remove it or set TMPDIR to another folder" >&2
+        return 1
+    fi
+}
+
 # Fails with one line when bubblewrap is missing or cannot make a namespace here.
 demo_check_sandbox() {
     if ! command -v bwrap >/dev/null; then
         echo "demo: bubblewrap (bwrap) is not installed; the demo runs Korvane only inside its namespace" >&2
         return 1
     fi
-    if ! bwrap --ro-bind / / --unshare-user-try --unshare-pid --dev /dev --proc /proc true 2>/dev/null; then
+    local user=()
+    mapfile -d '' user < <(demo_user_args)
+    if ! bwrap --ro-bind / / "${user[@]}" --unshare-pid --dev /dev --proc /proc true 2>/dev/null; then
         echo "demo: bubblewrap cannot create a namespace here (user namespaces disabled?); the demo runs Korvane only inside one" >&2
         return 1
     fi
@@ -85,11 +121,23 @@ demo_make_app() { # root build-dir name identifier form icon
     rm -rf "$work"
 }
 
+# The run's folders and the bare "/" of the sandbox: the mount points, the demo home with its
+# Trash, and the links into /usr.
+demo_build_root() { # run-dir
+    local root=$1/root entry
+    # Applications/Korvane.app is where the bundle is mounted.
+    mkdir -p "$root/Applications/Korvane.app" "$root/tmp" "$root/$demo_home/.Trash" "$1/control" "$1/screens"
+    # /bin, /lib... are links into /usr on this system; the same links in the sandbox.
+    for entry in bin lib lib64 sbin; do
+        [ -L "/$entry" ] && ln -sfn "$(readlink "/$entry")" "$root/$entry"
+    done
+    return 0
+}
+
 # Builds the world described in world.txt under <run>/root.
 demo_build_world() { # run-dir build-dir
     local root=$1/root build=$2 name identifier form icon path size expect
-    # Applications/Korvane.app is where the bundle is mounted.
-    mkdir -p "$root/Applications/Korvane.app" "$root/tmp" "$root/$demo_home/.Trash" "$1/control" "$1/screens"
+    demo_build_root "$1"
     while IFS=$'\t' read -r name identifier form icon _; do
         demo_make_app "$root" "$build" "$name" "$identifier" "$form" "$icon" || return 1
     done < <(demo_entries app)
@@ -104,21 +152,19 @@ demo_build_world() { # run-dir build-dir
     local support="$root$demo_home/Library/Application Support/Korvane"
     mkdir -p "$support"
     sed "s|@HOME@|$demo_home|g" "$demo_source_dir/history.json" >"$support/cleanup-history.json"
-    # /bin, /lib... are links into /usr on this system; the same links in the sandbox.
-    local entry
-    for entry in bin lib lib64 sbin; do
-        [ -L "/$entry" ] && ln -sfn "$(readlink "/$entry")" "$root/$entry"
-    done
     cp "$demo_source_dir/sandbox-init" "$1/control/init"
     return 0
 }
 
-# The bubblewrap arguments: the world as "/", the system read-only, nothing of the real home.
+# The bubblewrap arguments: the world as "/", the system read-only, nothing of the real home,
+# and a session of its own, without a controlling terminal to type into.
 demo_sandbox_args() { # run-dir bundle
-    local run=$1 args=(--bind "$run/root" / --ro-bind /usr /usr --ro-bind "$2" /Applications/Korvane.app
+    local run=$1 bundle=$2 args=()
+    mapfile -d '' args < <(demo_user_args)
+    args+=(--bind "$run/root" / --ro-bind /usr /usr --ro-bind "$bundle" /Applications/Korvane.app
         --proc /proc --dev /dev --tmpfs /tmp --perms 0700 --dir /tmp/runtime --bind "$run/control" /demo-control
-        --unshare-user-try --unshare-pid --unshare-net --unshare-uts --unshare-cgroup-try
-        --die-with-parent --clearenv
+        --unshare-pid --unshare-net --unshare-uts --unshare-cgroup-try
+        --new-session --die-with-parent --clearenv
         --setenv HOME "$demo_home" --setenv USER demo --setenv PATH /usr/bin:/bin
         --setenv LANG C.UTF-8 --setenv QT_X11_NO_MITSHM 1
         --setenv XDG_RUNTIME_DIR /tmp/runtime --setenv XDG_CACHE_HOME /tmp/cache)

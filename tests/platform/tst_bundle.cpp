@@ -221,6 +221,10 @@ private slots:
             BinaryPlistWriter writer;
             return writer.bytes(writer.array({0}));
         }();
+        // The last object's length runs into the offset table and reads 2^59.
+        QTest::newRow("binary length read from the offset table")
+            << QByteArray::fromHex("62706c69737430305a6162636465666768696aaf13080000000000000101"
+                                   "000000000000000200000000000000000000000000000014");
         QTest::newRow("UTF-16 that does not decode") << QByteArray("\xFE\xFF\xD8\x00", 4);
         QTest::newRow("larger than 4 MB")
             << xmlWithIdentifier(QByteArray(4 * 1024 * 1024, 'a'));

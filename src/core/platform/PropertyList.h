@@ -17,10 +17,11 @@ namespace PropertyList {
 class Document {
 public:
     // The list in any format libplist reads, XML also as UTF-8 with a byte-order mark or as
-    // UTF-16 with one; texts keep a NUL in every form. None when it does not read, nests more
-    // than 512 arrays and dictionaries, holds more than 100,000 nodes, or its binary form
-    // holds an object inside itself or a key with a NUL; for these refusals `refusal`, when
-    // given, receives the bound passed, as a log names it ("more than 100000 nodes").
+    // UTF-16 with one; binary texts read with their stored length, a NUL included. None
+    // when it does not read, nests more than 512 arrays and dictionaries, holds more than
+    // 100,000 nodes, or its binary form holds an object inside itself or a key with a NUL;
+    // for these refusals `refusal`, when given, receives the bound passed as a log names it
+    // ("more than 100000 nodes").
     static std::optional<Document> parse(const QByteArray &data, QString *refusal = nullptr);
 
     bool isDictionary() const;

@@ -30,12 +30,15 @@ QByteArray utf16(const QByteArray &utf8, QStringEncoder::Encoding encoding)
     return encoder(QString::fromUtf8(utf8).replace("UTF-8", "UTF-16"));
 }
 
-QByteArray binaryWithIdentifier(const QString &identifier)
+// The identifier as an ASCII object (its UTF-8 bytes) or a UTF-16 one, beside the name
+// "Nully" in ASCII.
+QByteArray binaryWithIdentifier(const QString &identifier, bool ascii)
 {
     BinaryPlistWriter writer;
     const int key = writer.ascii("CFBundleIdentifier");
-    const int value = writer.utf16(identifier);
-    return writer.bytes(writer.dict({key}, {value}));
+    const int value = ascii ? writer.ascii(identifier.toUtf8()) : writer.utf16(identifier);
+    const int nameKey = writer.ascii("CFBundleName");
+    return writer.bytes(writer.dict({key, nameKey}, {value, writer.ascii("Nully")}));
 }
 
 QByteArray binaryWithKey(const QString &key)
@@ -139,8 +142,6 @@ private slots:
         QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + xml << "com.foo.Foo";
         QTest::newRow("UTF-16 big-endian") << utf16(xml, QStringEncoder::Utf16BE) << "com.foo.Foo";
         QTest::newRow("UTF-16 little-endian") << utf16(xml, QStringEncoder::Utf16LE) << "com.foo.Foo";
-        QTest::newRow("U+0000 in a binary UTF-16 string")
-            << binaryWithIdentifier(nullyIdentifier) << nullyIdentifier;
     }
 
     void readsEveryTextForm()
@@ -150,6 +151,30 @@ private slots:
         QTemporaryDir dir;
         const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
         QCOMPARE(bundle.bundleIdentifier(), identifier);
+    }
+
+    // Binary texts read with their stored length, a NUL and what follows it included; the
+    // other objects of the list read as they stand.
+    void binaryTextsKeepANul_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<bool>("ascii");
+        QTest::newRow("ASCII") << nullyIdentifier << true;
+        QTest::newRow("ASCII, length in the marker") << QStringLiteral("a") + QChar(0) + "b" << true;
+        QTest::newRow("ASCII, NUL last") << QStringLiteral("com.nully.app") + QChar(0) << true;
+        QTest::newRow("ASCII object of UTF-8 bytes") << QStringLiteral("Caf\u00e9") + QChar(0) << true;
+        QTest::newRow("UTF-16") << nullyIdentifier << false;
+    }
+
+    void binaryTextsKeepANul()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(bool, ascii);
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), binaryWithIdentifier(identifier, ascii));
+        QCOMPARE(bundle.bundleIdentifier().value_or(QStringLiteral("(none)")), identifier);
+        QCOMPARE(bundle.infoDictionary(),
+                 (QVariantMap{{"CFBundleIdentifier", identifier}, {"CFBundleName", "Nully"}}));
     }
 
     // The information list is read key by key: a key given twice reads as the whole list does.
@@ -192,6 +217,14 @@ private slots:
         QTest::newRow("binary 100,000 deep") << BinaryPlistWriter::nestedArrays(100000, 1);
         QTest::newRow("binary 8 references per level, 9 deep")
             << BinaryPlistWriter::nestedArrays(9, 8);
+        QTest::newRow("binary array inside itself") << [] {
+            BinaryPlistWriter writer;
+            return writer.bytes(writer.array({0}));
+        }();
+        // The last object's length runs into the offset table and reads 2^59.
+        QTest::newRow("binary length read from the offset table")
+            << QByteArray::fromHex("62706c69737430305a6162636465666768696aaf13080000000000000101"
+                                   "000000000000000200000000000000000000000000000014");
         QTest::newRow("UTF-16 that does not decode") << QByteArray("\xFE\xFF\xD8\x00", 4);
         QTest::newRow("larger than 4 MB")
             << xmlWithIdentifier(QByteArray(4 * 1024 * 1024, 'a'));

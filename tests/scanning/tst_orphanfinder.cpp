@@ -70,6 +70,8 @@ private slots:
         QTest::newRow("cache folder loses its last part") << "Caches/com.foo.bar" << fooBar << "";
         QTest::newRow("key contains a name")
             << "Application Support/MyNotesArchive" << QStringList{"Notes"} << "";
+        QTest::newRow("name in capitals, folder with a final sigma")
+            << "Application Support/Οδυσσεας" << QStringList{"ΟΔΥΣΣΕΑΣ"} << "";
         QTest::newRow("unrelated to what is installed")
             << "Application Support/Other Tool" << QStringList{"Notes", "Bar=com.foo.bar"}
             << "Other Tool";

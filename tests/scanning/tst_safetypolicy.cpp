@@ -172,6 +172,16 @@ void SafetyPolicyTest::normalization_data()
     QTest::newRow("only punctuation") << "-_. " << "";
     QTest::newRow("other scripts kept") << "Текст 漢字 ٣" << "текст漢字٣";
     QTest::newRow("full lower-casing") << "İSTANBUL" << "i\u0307stanbul";
+    QTest::newRow("final sigma") << "ΟΔΥΣΣΕΑΣ" << "οδυσσεας";
+    QTest::newRow("final sigma before a space") << "ΟΔΥΣΣΕΑΣ ΙΙ" << "οδυσσεαςιι";
+    QTest::newRow("final sigma already lower case") << "Οδυσσεας" << "οδυσσεας";
+    QTest::newRow("sigma alone is no word end") << "Σ" << "σ";
+    QTest::newRow("dotted capital I") << "\u0130" << "i\u0307";
+    QTest::newRow("dotless i kept") << "ılık" << "ılık";
+    QTest::newRow("capital I without a locale") << "ILIK" << "ilik";
+    QTest::newRow("capital sharp s") << "STRA\u1E9EE" << "straße";
+    QTest::newRow("sharp s kept") << "Straße" << "straße";
+    QTest::newRow("already lower case") << "foobar2" << "foobar2";
     QTest::newRow("marks kept, composed") << "Cafe\u0301" << "caf\u00e9";
     QTest::newRow("symbols removed") << "Foo™ ©Bar €" << "foobar";
     QTest::newRow("outside the basic plane") << "\U0001D400x\U0001F600" << "\U0001D400x";
@@ -196,6 +206,7 @@ void SafetyPolicyTest::exactOrBundleMatch_data()
     QTest::newRow("both empty after normalising") << "..." << "--" << OptionalText() << true;
     QTest::newRow("no minimum length") << "X" << "x" << OptionalText() << true;
     QTest::newRow("composed against decomposed") << "Caf\u00e9" << "Cafe\u0301" << OptionalText() << true;
+    QTest::newRow("final sigma against capitals") << "Οδυσσεας" << "ΟΔΥΣΣΕΑΣ" << OptionalText() << true;
     QTest::newRow("containment is not enough") << "Foo Bar Helper" << "Foo Bar" << OptionalText("com.foo.bar")
                                                << false;
 }

@@ -12,10 +12,15 @@ namespace BinaryPropertyListShape {
 // Whether the data starts like a binary property list.
 bool isBinary(const QByteArray &data);
 
-// Whether the expanded tree holds at most `maxNodes` nodes (dictionary keys included), nests
-// at most `maxDepth` arrays and dictionaries, refers to no object from inside itself and has
-// no dictionary key with a NUL (libplist aborts on reading one). A table that cannot be
-// followed answers false.
-bool isWithinBounds(const QByteArray &data, uint64_t maxNodes, uint64_t maxDepth);
+enum class Verdict {
+    withinBounds,
+    tooManyNodes,   // the expanded tree holds more than `maxNodes` nodes, dictionary keys included
+    tooDeep,        // it nests more than `maxDepth` arrays and dictionaries
+    selfReference,  // an object refers to itself from inside
+    keyWithNul,     // a dictionary key holds a NUL (libplist aborts on reading one)
+    unreadable,     // the table cannot be followed
+};
+
+Verdict verdict(const QByteArray &data, uint64_t maxNodes, uint64_t maxDepth);
 
 } // namespace BinaryPropertyListShape

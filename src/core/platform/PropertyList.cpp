@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "platform/BinaryPropertyListShape.h"
+#include "platform/BinaryPropertyListTexts.h"
 #include "platform/PropertyListText.h"
 
 #include <QDateTime>
@@ -67,18 +68,23 @@ bool forEachArrayItem(plist_t node, const Visit &visit)
     }
 }
 
+const QString tooDeep = QStringLiteral("nested deeper than %1 arrays and dictionaries").arg(maxDepth);
+const QString tooManyNodes = QStringLiteral("more than %1 nodes").arg(maxNodes);
+
 // Counts the parsed tree's nodes (a dictionary's keys too) and its nesting; false once
-// past the bounds.
+// past the bounds, with the bound passed in refusal().
 class Bounds {
 public:
     bool hold(plist_t node, uint32_t depth = 0)
     {
-        if (++m_nodes > maxNodes || depth > maxDepth)
-            return false;
+        if (++m_nodes > maxNodes)
+            return refuse(tooManyNodes);
+        if (depth > maxDepth)
+            return refuse(tooDeep);
         switch (plist_get_node_type(node)) {
         case PLIST_DICT:
             return forEachDictionaryValue(node, [&](plist_t value) {
-                return ++m_nodes <= maxNodes && hold(value, depth + 1);
+                return (++m_nodes <= maxNodes || refuse(tooManyNodes)) && hold(value, depth + 1);
             });
         case PLIST_ARRAY:
             return forEachArrayItem(node, [&](plist_t item) { return hold(item, depth + 1); });
@@ -87,8 +93,17 @@ public:
         }
     }
 
+    const QString &refusal() const { return m_refusal; }
+
 private:
+    bool refuse(const QString &bound)
+    {
+        m_refusal = bound;
+        return false;
+    }
+
     uint32_t m_nodes = 0;
+    QString m_refusal;
 };
 
 QVariant converted(plist_t node);
@@ -161,13 +176,32 @@ QVariant converted(plist_t node)
     }
 }
 
-// Whether libplist can be given the data: it bounds neither its recursion nor what a binary
-// list expands to, and aborts on a binary key with a NUL (its XML parser cuts keys there).
-bool isSafeToParse(const QByteArray &data)
+// Why a binary list is kept from libplist, as the log names it; empty for a table that
+// cannot be followed: that list is broken, not beyond a bound.
+QString reasonFor(BinaryPropertyListShape::Verdict verdict)
 {
-    if (BinaryPropertyListShape::isBinary(data))
-        return BinaryPropertyListShape::isWithinBounds(data, maxNodes, maxDepth);
-    return !PropertyListText::nestsDeeperThan(data, int(maxDepth));
+    using BinaryPropertyListShape::Verdict;
+    switch (verdict) {
+    case Verdict::withinBounds:
+    case Verdict::unreadable:
+        return QString();
+    case Verdict::tooManyNodes:
+        return tooManyNodes;
+    case Verdict::tooDeep:
+        return tooDeep;
+    case Verdict::selfReference:
+        return QStringLiteral("an object inside itself");
+    case Verdict::keyWithNul:
+        return QStringLiteral("a key with a NUL");
+    }
+    return QString();
+}
+
+std::nullopt_t refuse(QString *refusal, const QString &why)
+{
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
 }
 
 plist_t toNode(const QVariant &value)
@@ -198,19 +232,33 @@ plist_t toNode(const QVariant &value)
 
 Document::Document(std::shared_ptr<void> root) : m_root(std::move(root)) {}
 
-std::optional<Document> Document::parse(const QByteArray &bytes)
+// libplist bounds neither its recursion nor what a binary list expands to, aborts on a
+// binary key with a NUL (its XML parser cuts keys there) and cuts binary ASCII texts at a
+// NUL; the shape is checked and such texts are rewritten before it reads the list.
+std::optional<Document> Document::parse(const QByteArray &bytes, QString *refusal)
 {
     const std::optional<QByteArray> data = PropertyListText::withoutByteOrderMark(bytes);
-    if (!data || data->isEmpty() || data->size() > std::numeric_limits<int32_t>::max()
-        || !isSafeToParse(*data))
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    const bool binary = BinaryPropertyListShape::isBinary(*data);
+    if (binary) {
+        const auto verdict = BinaryPropertyListShape::verdict(*data, maxNodes, maxDepth);
+        if (verdict != BinaryPropertyListShape::Verdict::withinBounds)
+            return refuse(refusal, reasonFor(verdict));
+    } else if (PropertyListText::nestsDeeperThan(*data, int(maxDepth))) {
+        return refuse(refusal, tooDeep);
+    }
+    const QByteArray readable = binary ? BinaryPropertyListTexts::withStoredLengths(*data) : *data;
+    if (readable.size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(data->constData(), uint32_t(data->size()), &root);
+    plist_from_memory(readable.constData(), uint32_t(readable.size()), &root);
     if (!root)
         return std::nullopt;
     std::shared_ptr<void> owner(root, NodeDeleter());
-    if (!Bounds().hold(root))
-        return std::nullopt;
+    Bounds bounds;
+    if (!bounds.hold(root))
+        return refuse(refusal, bounds.refusal());
     return Document(std::move(owner));
 }
 

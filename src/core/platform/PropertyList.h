@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QVariant>
 
 #include <memory>
@@ -16,9 +17,12 @@ namespace PropertyList {
 class Document {
 public:
     // The list in any format libplist reads, XML also as UTF-8 with a byte-order mark or as
-    // UTF-16 with one. None when it does not read, nests more than 512 arrays and
-    // dictionaries, holds more than 100,000 nodes or has a binary key with a NUL.
-    static std::optional<Document> parse(const QByteArray &data);
+    // UTF-16 with one; binary texts read with their stored length, a NUL included. None
+    // when it does not read, nests more than 512 arrays and dictionaries, holds more than
+    // 100,000 nodes, or its binary form holds an object inside itself or a key with a NUL;
+    // for these refusals `refusal`, when given, receives the bound passed as a log names it
+    // ("more than 100000 nodes").
+    static std::optional<Document> parse(const QByteArray &data, QString *refusal = nullptr);
 
     bool isDictionary() const;
     // The whole list.

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <unicode/ustring.h>
+
 namespace UnicodeText {
 
 QString canonical(const QString &text)
@@ -17,6 +19,26 @@ bool canonicallyEqual(const QString &a, const QString &b)
 size_t canonicalHash(const QString &text, size_t seed)
 {
     return qHash(canonical(text), seed);
+}
+
+QString lowercased(const QString &text)
+{
+    static_assert(sizeof(UChar) == sizeof(QChar));
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    QString result(text.size(), Qt::Uninitialized);
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                                            source, int32_t(text.size()), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            result.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return text.toLower(); // ICU fails only when out of memory
+        result.resize(length);
+        return result;
+    }
 }
 
 bool canonicallyEqual(const QStringList &a, const QStringList &b)

@@ -13,6 +13,10 @@ QString canonical(const QString &text);
 bool canonicallyEqual(const QString &a, const QString &b);
 size_t canonicalHash(const QString &text, size_t seed = 0);
 
+// Full Unicode lower-casing in the root locale, context included: a capital sigma at the
+// end of a word becomes the final sigma, "İ" becomes "i" and a combining dot above.
+QString lowercased(const QString &text);
+
 bool canonicallyEqual(const QStringList &a, const QStringList &b);
 size_t canonicalHash(const QStringList &list, size_t seed = 0);
 

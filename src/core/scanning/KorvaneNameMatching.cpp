@@ -49,7 +49,7 @@ qsizetype characterCount(const QString &text)
 
 QString normalized(const QString &text)
 {
-    QString lowered = UnicodeText::canonical(text).toLower();
+    QString lowered = UnicodeText::lowercased(UnicodeText::canonical(text));
     lowered.remove(QStringLiteral(".app"));
     QList<uint> scalars = lowered.toUcs4();
     scalars.removeIf([](uint scalar) { return !isAlphanumeric(scalar); });

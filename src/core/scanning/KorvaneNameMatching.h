@@ -10,8 +10,9 @@
 // canonical composed form, so they compare by canonical equivalence with plain comparisons.
 namespace KorvaneNameMatching {
 
-// Lower-cased, every ".app" removed, then every character that is not a letter, a mark
-// or a number removed: "Foo Bar.app" gives "foobar", "com.apple.Safari" "comlesafari".
+// Lower-cased with the full, context-sensitive Unicode rules ("ΟΔΥΣΣΕΑΣ" gives "οδυσσεας"),
+// every ".app" removed, then every character that is not a letter, a mark or a number
+// removed: "Foo Bar.app" gives "foobar", "com.apple.Safari" "comlesafari".
 QString normalized(const QString &text);
 
 // A text as the match rules compare it, normalised once for every comparison.

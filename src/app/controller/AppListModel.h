@@ -11,7 +11,13 @@ struct AppRecordIdentity {
 };
 
 // Applications in their order: the browser's filtered rows, or the inventory's.
+// moc is shown the QObject base the template passes on, so that the QML tools see the count
+// and the model's signals.
+#ifdef Q_MOC_RUN
+class AppListModel : public CountedListModel {
+#else
 class AppListModel : public RecordListModel<AppRecord, AppRecordIdentity> {
+#endif
     Q_OBJECT
 
 public:

@@ -10,7 +10,13 @@ struct FileCandidateIdentity {
 };
 
 // The scan result's candidates in the result's order, each with its selection state.
+// moc is shown the QObject base the template passes on, so that the QML tools see the count
+// and the model's signals.
+#ifdef Q_MOC_RUN
+class CandidateListModel : public CountedListModel {
+#else
 class CandidateListModel : public RecordListModel<FileCandidate, FileCandidateIdentity> {
+#endif
     Q_OBJECT
 
 public:

@@ -14,7 +14,13 @@ struct CleanupHistoryItemIdentity {
 
 // The last session's skipped and failed items in session order, each with its presentation
 // for the current Full Disk Access status; a change of the status re-classifies every row.
+// moc is shown the QObject base the template passes on, so that the QML tools see the count
+// and the model's signals.
+#ifdef Q_MOC_RUN
+class CleanupIssueListModel : public CountedListModel {
+#else
 class CleanupIssueListModel : public RecordListModel<CleanupHistoryItem, CleanupHistoryItemIdentity> {
+#endif
     Q_OBJECT
     // The names of the actions any row recommends ("retry", "openFullDiskAccess" ...).
     Q_PROPERTY(QStringList recommendedActions READ recommendedActions NOTIFY presentationsChanged)

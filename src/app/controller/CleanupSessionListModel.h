@@ -9,7 +9,13 @@ struct CleanupSessionIdentity {
 
 // The cleanup history in the controller's order (newest first); each row carries its
 // items' rows.
+// moc is shown the QObject base the template passes on, so that the QML tools see the count
+// and the model's signals.
+#ifdef Q_MOC_RUN
+class CleanupSessionListModel : public CountedListModel {
+#else
 class CleanupSessionListModel : public RecordListModel<CleanupSession, CleanupSessionIdentity> {
+#endif
     Q_OBJECT
 
 public:

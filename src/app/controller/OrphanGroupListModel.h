@@ -10,7 +10,13 @@ struct OrphanGroupIdentity {
 };
 
 // The orphan groups in the controller's order; each row carries its leftovers' rows.
+// moc is shown the QObject base the template passes on, so that the QML tools see the count
+// and the model's signals.
+#ifdef Q_MOC_RUN
+class OrphanGroupListModel : public CountedListModel {
+#else
 class OrphanGroupListModel : public RecordListModel<OrphanGroup, OrphanGroupIdentity> {
+#endif
     Q_OBJECT
 
 public:

@@ -77,8 +77,12 @@ Rectangle {
         }
     }
 
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component { id: leftovers; LeftoversView { model: root.model } }
     Component { id: inventory; InventoryView { model: root.model } }
     Component { id: history; HistoryView { model: root.model } }
     Component { id: settings; SettingsPanelView { model: root.model } }
+    // qmllint enable unqualified
 }

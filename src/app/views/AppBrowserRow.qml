@@ -26,7 +26,8 @@ Item {
             Layout.preferredWidth: 42
             Layout.preferredHeight: 42
             source: Symbols.fileIcon(root.path)
-            sourceSize: Qt.size(84, 84)
+            sourceSize.width: 84
+            sourceSize.height: 84
             asynchronous: true
             fillMode: Image.PreserveAspectFit
         }

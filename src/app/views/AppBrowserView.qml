@@ -69,6 +69,9 @@ Item {
         }
     }
 
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component {
         id: emptyState
         AppBrowserEmptyState { model: root.model }
@@ -93,16 +96,16 @@ Item {
 
                 objectName: "appRow:" + appId
                 width: ListView.view.width
-                implicitHeight: row.implicitHeight + 1
+                implicitHeight: implicitContentHeight
                 Accessible.name: name
                 onClicked: {
                     root.model.selectedApp = record
                     root.model.scan(record)
                 }
-                contentItem: Item {
+                contentItem: ColumnLayout {
+                    spacing: 0
                     AppBrowserRow {
-                        id: row
-                        width: parent.width
+                        Layout.fillWidth: true
                         name: rowButton.name
                         detailText: rowButton.detailText
                         path: rowButton.path
@@ -110,15 +113,14 @@ Item {
                         source: rowButton.source
                     }
                     Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        anchors.leftMargin: 76
-                        height: 1
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 76
+                        implicitHeight: 1
                         color: KorvaneTheme.separator
                     }
                 }
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -47,7 +47,8 @@ Item {
         id: icon
         anchors.fill: parent
         source: Symbols.appIcon()
-        sourceSize: Qt.size(256, 256)
+        sourceSize.width: 256
+        sourceSize.height: 256
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

@@ -11,7 +11,8 @@
 class ExpansionState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QStringList expandedIDs READ expandedIDs NOTIFY expandedIDsChanged)
+    // A list of strings rather than QStringList, so that the QML tools know its array methods.
+    Q_PROPERTY(QList<QString> expandedIDs READ expandedIDs NOTIFY expandedIDsChanged)
 
 public:
     using QObject::QObject;

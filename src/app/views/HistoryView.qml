@@ -25,6 +25,9 @@ Rectangle {
             title: "No cleanup history"
         }
     }
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component {
         id: sessionList
         ListView {
@@ -65,7 +68,8 @@ Rectangle {
                                 Layout.preferredWidth: 32
                                 Layout.preferredHeight: 32
                                 source: Symbols.fileIcon(session.appPath)
-                                sourceSize: Qt.size(64, 64)
+                                sourceSize.width: 64
+                                sourceSize.height: 64
                                 asynchronous: true
                                 fillMode: Image.PreserveAspectFit
                             }
@@ -99,11 +103,12 @@ Rectangle {
                         Repeater {
                             model: session.items
                             delegate: Column {
+                                id: itemRow
                                 required property var modelData
                                 width: parent.width
                                 HistoryItemRow {
                                     width: parent.width
-                                    item: modelData
+                                    item: itemRow.modelData
                                 }
                                 Divider { width: parent.width }
                             }
@@ -114,4 +119,5 @@ Rectangle {
             }
         }
     }
+    // qmllint enable unqualified
 }

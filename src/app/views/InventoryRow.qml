@@ -41,7 +41,8 @@ Item {
             Layout.preferredWidth: 30
             Layout.preferredHeight: 30
             source: Symbols.fileIcon(root.path)
-            sourceSize: Qt.size(60, 60)
+            sourceSize.width: 60
+            sourceSize.height: 60
             asynchronous: true
             fillMode: Image.PreserveAspectFit
         }

@@ -4,6 +4,7 @@ import Korvane.Views
 
 // The "Korvane" command menu; Command is Control here. There is no New command.
 Menu {
+    id: root
     required property KorvaneViewModel model
 
     objectName: "commandsMenu"
@@ -14,35 +15,35 @@ Menu {
         objectName: "dropModeCommand"
         text: "Drop Mode"
         shortcut: "Ctrl+D"
-        onTriggered: model.showDropMode()
+        onTriggered: root.model.showDropMode()
     }
     Action {
         objectName: "browseAppsCommand"
         text: "Browse Apps"
         shortcut: "Ctrl+L"
-        onTriggered: model.showAppBrowser()
+        onTriggered: root.model.showAppBrowser()
     }
     Action {
         objectName: "rescanCommand"
         text: "Rescan Selected App"
         shortcut: "Ctrl+R"
-        onTriggered: if (model.selectedApp !== null) model.scan(model.selectedApp)
+        onTriggered: if (root.model.selectedApp !== null) root.model.scan(root.model.selectedApp)
     }
     Action {
         objectName: "refreshInventoryCommand"
         text: "Refresh Inventory"
         shortcut: "Ctrl+Shift+I"
-        onTriggered: model.reload()
+        onTriggered: root.model.reload()
     }
     MenuSeparator {}
     Action {
         objectName: "leftoversCommand"
         text: "Leftovers"
-        onTriggered: model.showAdvanced(AdvancedDestinations.AdvancedDestination.leftovers)
+        onTriggered: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.leftovers)
     }
     Action {
         objectName: "historyCommand"
         text: "History"
-        onTriggered: model.showAdvanced(AdvancedDestinations.AdvancedDestination.history)
+        onTriggered: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.history)
     }
 }

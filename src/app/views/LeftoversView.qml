@@ -180,6 +180,9 @@ Rectangle {
             title: "No orphan scan results"
         }
     }
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component {
         id: groupList
         ListView {
@@ -258,12 +261,13 @@ Rectangle {
                         Repeater {
                             model: group.candidates
                             delegate: Column {
+                                id: candidateRow
                                 required property var modelData
                                 width: parent.width
                                 OrphanCandidateRow {
                                     width: parent.width
                                     model: root.model
-                                    candidate: modelData
+                                    candidate: candidateRow.modelData
                                 }
                                 Divider { width: parent.width }
                             }
@@ -274,4 +278,5 @@ Rectangle {
             }
         }
     }
+    // qmllint enable unqualified
 }

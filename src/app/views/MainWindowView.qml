@@ -41,11 +41,15 @@ Rectangle {
         }
     }
 
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component { id: dropMode; DropModeView { model: root.model } }
     Component { id: appBrowser; AppBrowserView { model: root.model } }
     Component { id: results; RemovalResultsView { model: root.model } }
     Component { id: success; RemovalSuccessView { model: root.model } }
     Component { id: cleanupIssues; CleanupIssuesView { model: root.model } }
+    // qmllint enable unqualified
 
     // While the sheet shows, the window's content takes no input; the menu bar above it
     // stays in reach, so its commands work with the sheet open.
@@ -85,10 +89,12 @@ Rectangle {
         }
         contentItem: Loader {
             active: sheet.visible
+            // qmllint disable unqualified
             sourceComponent: AdvancedSheetView {
                 model: root.model
                 destination: root.model.advancedDestination ?? AdvancedDestinations.AdvancedDestination.leftovers
             }
+            // qmllint enable unqualified
         }
     }
 }

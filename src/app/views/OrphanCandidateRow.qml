@@ -45,7 +45,8 @@ Rectangle {
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
             source: Symbols.fileIcon(root.candidate.path)
-            sourceSize: Qt.size(56, 56)
+            sourceSize.width: 56
+            sourceSize.height: 56
             asynchronous: true
             fillMode: Image.PreserveAspectFit
         }

@@ -58,7 +58,8 @@ Rectangle {
             Image {
                 anchors.fill: parent
                 source: Symbols.fileIcon(root.path)
-                sourceSize: Qt.size(84, 84)
+                sourceSize.width: 84
+                sourceSize.height: 84
                 asynchronous: true
                 fillMode: Image.PreserveAspectFit
             }

@@ -105,7 +105,8 @@ Item {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        // Qt 6.4's qmllint cannot resolve StandardKey, which QtQuick declares on a value type.
+        sequence: StandardKey.Cancel // qmllint disable unqualified
         enabled: cancelButton.enabled
         onActivated: cancelButton.clicked()
     }
@@ -115,10 +116,14 @@ Item {
         onActivated: removeButton.clicked()
     }
 
+    // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+    // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+    // qmllint disable unqualified
     Component {
         id: waiting
         ScanningStateView { model: root.model }
     }
+    // qmllint enable unqualified
     Component {
         id: noResult
         Item {
@@ -141,6 +146,7 @@ Item {
             }
         }
     }
+    // qmllint disable unqualified
     Component {
         id: list
         ListView {
@@ -193,4 +199,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Korvane.Views
 
 // The settings window: the settings panel, 520 wide with the default padding.
@@ -36,8 +35,12 @@ Window {
         anchors.fill: parent
         anchors.margins: 20
         active: false
+        // Qt 6.4's qmllint reports each id that a loaded component reaches; the pragma that
+        // answers it (ComponentBehavior: Bound) keeps Loader from creating the component in 6.4.
+        // qmllint disable unqualified
         sourceComponent: SettingsPanelView {
             model: settingsWindow.model
         }
+        // qmllint enable unqualified
     }
 }

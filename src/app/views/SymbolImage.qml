@@ -8,7 +8,8 @@ Image {
     property int size: 16
 
     source: Symbols.symbol(symbol, color)
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size
+    sourceSize.height: size
     width: size
     height: size
     fillMode: Image.PreserveAspectFit

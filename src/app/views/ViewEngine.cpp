@@ -1,41 +1,12 @@
 #include "views/ViewEngine.h"
 
-#include "controller/AdvancedDestination.h"
 #include "icons/AppIconImageProvider.h"
 #include "icons/FileIconImageProvider.h"
 #include "icons/SymbolImageProvider.h"
-#include "controller/KorvaneMode.h"
-#include "permissions/FullDiskAccessStatus.h"
-#include "smartdelete/SmartDeleteServiceStatus.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
-
-namespace {
-
-// The enumerations the views compare by name, under their namespaces' names: QML reaches
-// lower-case cases only through the enumeration ("KorvaneModes.KorvaneMode.results").
-// Registered here rather than with QML_FOREIGN_NAMESPACE, for which Qt 6.4's type
-// registrar writes code that does not compile.
-void registerEnumerations()
-{
-    static const bool registered = [] {
-        const char *uri = "Korvane.Views";
-        const QString reason = QStringLiteral("An enumeration");
-        qmlRegisterUncreatableMetaObject(KorvaneModes::staticMetaObject, uri, 1, 0, "KorvaneModes", reason);
-        qmlRegisterUncreatableMetaObject(AdvancedDestinations::staticMetaObject, uri, 1, 0, "AdvancedDestinations",
-                                         reason);
-        qmlRegisterUncreatableMetaObject(FullDiskAccessStatuses::staticMetaObject, uri, 1, 0,
-                                         "FullDiskAccessStatuses", reason);
-        qmlRegisterUncreatableMetaObject(SmartDeleteServiceStatus::staticMetaObject, uri, 1, 0,
-                                         "SmartDeleteServiceStatus", reason);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-} // namespace
 
 namespace ViewEngine {
 
@@ -48,7 +19,6 @@ void useStyle()
 
 void install(QQmlEngine &engine)
 {
-    registerEnumerations();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);

@@ -152,15 +152,16 @@ QImage requestFileIcon(QQuickAsyncImageProvider &provider, const QString &path, 
     return requestImage(provider, QString::fromLatin1(QUrl::toPercentEncoding(path)), size);
 }
 
-// The most memory this process has held since resetPeakMemory(), in bytes.
-qint64 peakMemory()
+// A field of /proc/self/status in bytes ("VmRSS": resident now, "VmHWM": the most resident
+// since resetPeakMemory()); -1 when it cannot be read.
+qint64 memoryStatus(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return -1;
 }
@@ -375,6 +376,8 @@ private slots:
         QVERIFY(justTooLarge.resize(maximumIcnsFileSize + 1));
 
         QVERIFY(resetPeakMemory());
+        const qint64 residentBefore = memoryStatus("VmRSS");
+        QVERIFY(residentBefore > 0);
         FileIconImageProvider provider(FileManager::defaultManager());
         std::vector<std::unique_ptr<QQuickImageResponse>> responses;
         std::vector<std::unique_ptr<QSignalSpy>> finished;
@@ -388,7 +391,9 @@ private slots:
             std::unique_ptr<QQuickTextureFactory> texture(responses[i]->textureFactory());
             QVERIFY2(texture && sameImage(texture->image(), application), qPrintable(bundles[i]));
         }
-        QVERIFY2(peakMemory() < 200 << 20, qPrintable(QString::number(peakMemory() >> 20) + " MiB"));
+        // None of them is read into memory.
+        const qint64 growth = memoryStatus("VmHWM") - residentBefore;
+        QVERIFY2(growth < 64 << 20, qPrintable(QString::number(growth >> 20) + " MiB more"));
 
         // The drop zone's icon falls back to the window icon alike.
         const QImage windowIcon = solidImage(64, Qt::blue);

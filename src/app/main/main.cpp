@@ -51,8 +51,9 @@ int main(int argc, char **argv)
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &app, &QGuiApplication::quit);
 
-    // Hand-overs are answered from here on; until the window is up, what they open waits
-    // with the command line's URLs, and it is shown and activated then anyway.
+    // Hand-overs are answered from here on, while the history is read. Until the window is
+    // up, the URLs they open wait with the command line's, and an activation is left to the
+    // window's first showing.
     std::unique_ptr<KorvaneViewModel> model;
     QQuickWindow *window = nullptr;
     QList<QUrl> pendingUrls = openedUrls;

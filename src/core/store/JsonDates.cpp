@@ -42,7 +42,7 @@ std::optional<QDateTime> parse(const QString &text)
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0
         || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
         return std::nullopt;
-    // Date and time are taken apart so that no local-time gap can make a UTC time invalid.
+    // Made in UTC from its parts, so that no local-time gap can make it invalid.
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 

@@ -187,8 +187,9 @@ void KorvaneProgramTest::secondStartHandsOverWhileALargeHistoryLoads()
     QCOMPARE(m_second.exitCode(), 0);
     QCOMPARE(m_first.state(), QProcess::Running);
 
+    // It ends cleanly, once the read in progress is done (slow in a sanitizer build).
     ::kill(pid_t(m_first.processId()), SIGTERM);
-    QVERIFY(m_first.waitForFinished(10000));
+    QVERIFY(m_first.waitForFinished(60000));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 0);
 }

@@ -1,7 +1,9 @@
 #include "BundleBuilder.h"
 #include "KorvaneTestMain.h"
+#include "SampleRecords.h"
 #include "composition/CompositionRoot.h"
 #include "controller/KorvaneViewModel.h"
+#include "store/HistoryStore.h"
 
 #include <QDir>
 #include <QThreadPool>
@@ -14,6 +16,7 @@ class CompositionRootTest : public QObject {
 
 private slots:
     void controllerStartsUpAndListsTheHomeApplications();
+    void nothingIsMadeWhenTheContextIsGone();
 };
 
 void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
@@ -23,9 +26,24 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
     const QString foo = BundleBuilder(tree, QStringLiteral("Applications/Foo.app"))
                             .name(QStringLiteral("Foo")).identifier(QStringLiteral("com.fixture.Foo")).build();
 
-    std::unique_ptr<KorvaneViewModel> model = makeKorvaneViewModel();
-    QCOMPARE(model->statusMessage(), QStringLiteral("Loading installed apps\u2026"));
-    QVERIFY(model->isInventoryLoading());
+    const CleanupSession stored = SampleRecords::sessionWithEveryStatus();
+    HistoryStore(FileManager::defaultManager()).append(stored);
+
+    // The controller comes once the history is read, with its start-up run.
+    std::unique_ptr<KorvaneViewModel> model;
+    QString statusWhenMade;
+    bool loadingWhenMade = false;
+    QObject context;
+    makeKorvaneViewModel(&context, [&](std::unique_ptr<KorvaneViewModel> made) {
+        statusWhenMade = made->statusMessage().value_or(QString());
+        loadingWhenMade = made->isInventoryLoading();
+        model = std::move(made);
+    });
+    QVERIFY(!model);
+    QTRY_VERIFY_WITH_TIMEOUT(model, 10000);
+    QCOMPARE(statusWhenMade, QStringLiteral("Loading installed apps\u2026"));
+    QVERIFY(loadingWhenMade);
+    QCOMPARE(model->history(), QList<CleanupSession>{stored});
     // The test's executable lies in no bundle, so the helper cannot be there.
     QCOMPARE(model->smartDeleteStatus(), SmartDeleteServiceStatus::notFound);
     QVERIFY(!model->settings().smartDeleteEnabled);
@@ -41,6 +59,18 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
 
     model.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void CompositionRootTest::nothingIsMadeWhenTheContextIsGone()
+{
+    bool made = false;
+    {
+        QObject context;
+        makeKorvaneViewModel(&context, [&made](std::unique_ptr<KorvaneViewModel>) { made = true; });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!made);
 }
 
 KORVANE_TEST_MAIN(CompositionRootTest)

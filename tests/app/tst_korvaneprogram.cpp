@@ -1,9 +1,11 @@
 #include "BundleBuilder.h"
 #include "KorvaneTestMain.h"
+#include "LargeHistory.h"
 #include "TreeBuilder.h"
 #include "platform/Bundle.h"
 #include "smartdelete/SmartDeleteEventStore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -48,6 +50,7 @@ private slots:
     void bundleDescribesTheProgram();
     void iconIsAValidIcns();
     void secondStartHandsOverAndTheFirstEndsCleanly();
+    void secondStartHandsOverWhileALargeHistoryLoads();
     void controllerTakesThePendingSmartDeleteEvent();
 
 private:
@@ -162,6 +165,33 @@ void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()
     start(m_first, {});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
     QCOMPARE(m_first.state(), QProcess::Running);
+}
+
+void KorvaneProgramTest::secondStartHandsOverWhileALargeHistoryLoads()
+{
+    m_tree->file(QStringLiteral("home/Library/Application Support/Korvane/cleanup-history.json"),
+                 largeHistoryDocument(51 * 1000 * 1000));
+
+    QElapsedTimer sinceFirst;
+    start(m_first, {});
+    sinceFirst.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
+    QTest::qWait(int(qMax<qint64>(0, 500 - sinceFirst.elapsed())));
+
+    // Made while the first reads its history: answered at once all the same.
+    QElapsedTimer handOver;
+    handOver.start();
+    start(m_second, {m_tree->path(QStringLiteral("home/Applications/Foo.app"))});
+    QVERIFY2(m_second.waitForFinished(1500), qPrintable(QString::number(handOver.elapsed()) + " ms"));
+    QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_second.exitCode(), 0);
+    QCOMPARE(m_first.state(), QProcess::Running);
+
+    // It ends cleanly, once the read in progress is done (slow in a sanitizer build).
+    ::kill(pid_t(m_first.processId()), SIGTERM);
+    QVERIFY(m_first.waitForFinished(60000));
+    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_first.exitCode(), 0);
 }
 
 // The controller is built at start: the window's first showing consumes the event the

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every SF Symbols name the views of the main window and the settings window draw.
@@ -112,10 +114,10 @@ public:
         return ForwardingFileManager::fileExists(path, isDirectory);
     }
 
-    QByteArray contentsOfFile(const QString &path) const override
+    QByteArray contentsOfRegularFile(const QString &path, qsizetype maxSize) const override
     {
         record(path);
-        return ForwardingFileManager::contentsOfFile(path);
+        return ForwardingFileManager::contentsOfRegularFile(path, maxSize);
     }
 
     QList<Read> reads() const
@@ -148,6 +150,26 @@ QImage requestImage(QQuickAsyncImageProvider &provider, const QString &id, int s
 QImage requestFileIcon(QQuickAsyncImageProvider &provider, const QString &path, int size)
 {
     return requestImage(provider, QString::fromLatin1(QUrl::toPercentEncoding(path)), size);
+}
+
+// A field of /proc/self/status in bytes ("VmRSS": resident now, "VmHWM": the most resident
+// since resetPeakMemory()); -1 when it cannot be read.
+qint64 memoryStatus(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 QImage adwaita(const char *icon, int size)
@@ -334,6 +356,53 @@ private slots:
         QVERIFY(sameImage(requestFileIcon(provider, tree.file("notes.txt", "Some notes.\n"), 42), generic));
         QVERIFY(sameImage(requestFileIcon(provider, tree.path("missing.txt"), 42), generic));
         QVERIFY(!sameImage(generic, application));
+    }
+
+    void iconFilesThatAreNotReadWhole()
+    {
+        // Icons that never end, block their reader or fill the memory: each request ends at
+        // once with the generic icon, and nothing of them is held.
+        QTemporaryDir dir;
+        TreeBuilder tree(dir.path());
+        const QString icon = QStringLiteral("Contents/Resources/AppIcon.icns");
+        const auto bundle = [&tree](const QString &name) {
+            return BundleBuilder(tree, name).value("CFBundleIconFile", "AppIcon").build();
+        };
+        const QStringList bundles = {bundle("Zero.app"), bundle("Random.app"), bundle("Fifo.app"),
+                                     bundle("Sparse.app"), bundle("JustTooLarge.app")};
+        tree.link("Zero.app/" + icon, "/dev/zero");
+        tree.link("Random.app/" + icon, "/dev/urandom");
+        tree.folder("Fifo.app/Contents/Resources");
+        QCOMPARE(::mkfifo(QFile::encodeName(tree.path("Fifo.app/" + icon)).constData(), 0644), 0);
+        QFile sparse(tree.file("Sparse.app/" + icon));
+        QVERIFY(sparse.resize(qint64(2) << 30));
+        QFile justTooLarge(tree.file("JustTooLarge.app/" + icon));
+        QVERIFY(justTooLarge.resize(maximumIcnsFileSize + 1));
+
+        QVERIFY(resetPeakMemory());
+        const qint64 residentBefore = memoryStatus("VmRSS");
+        QVERIFY(residentBefore > 0);
+        FileIconImageProvider provider(FileManager::defaultManager());
+        std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+        std::vector<std::unique_ptr<QSignalSpy>> finished;
+        for (const QString &path : bundles) {
+            responses.emplace_back(provider.requestImageResponse(QString::fromLatin1(QUrl::toPercentEncoding(path)), QSize(42, 42)));
+            finished.push_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
+        }
+        const QImage application = adwaita("application-x-executable", 42);
+        for (size_t i = 0; i < responses.size(); ++i) {
+            QVERIFY2(finished[i]->count() == 1 || finished[i]->wait(5000), qPrintable(bundles[i]));
+            std::unique_ptr<QQuickTextureFactory> texture(responses[i]->textureFactory());
+            QVERIFY2(texture && sameImage(texture->image(), application), qPrintable(bundles[i]));
+        }
+        // None of them is read into memory.
+        const qint64 growth = memoryStatus("VmHWM") - residentBefore;
+        QVERIFY2(growth < 64 << 20, qPrintable(QString::number(growth >> 20) + " MiB more"));
+
+        // The drop zone's icon falls back to the window icon alike.
+        const QImage windowIcon = solidImage(64, Qt::blue);
+        for (const QString &path : bundles)
+            QVERIFY2(sameImage(appIconImage(Bundle(path), windowIcon, 64), windowIcon), qPrintable(path));
     }
 
     void fileIconsAreMadeOffTheGuiThreadAndCached()

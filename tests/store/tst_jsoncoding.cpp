@@ -1,6 +1,7 @@
 #include "KorvaneTestMain.h"
 #include "SampleRecords.h"
 #include "store/JsonCoding.h"
+#include "store/JsonDates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +51,9 @@ private slots:
     void strictFailuresNameTheKey();
     void unknownKeysAndNullOptionalsRead();
     void largeSizesStayIntegers();
+    void datesReadOnlyInTheStoredForm_data();
+    void datesReadOnlyInTheStoredForm();
+    void originalUrlReadsApartFromTheCandidates();
 };
 
 void JsonCodingTest::everyRecordRoundTrips()
@@ -234,3 +238,50 @@ void JsonCodingTest::largeSizesStayIntegers()
 
 KORVANE_TEST_MAIN(JsonCodingTest)
 #include "tst_jsoncoding.moc"
+
+void JsonCodingTest::datesReadOnlyInTheStoredForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("date");
+    const QDateTime none;
+    QTest::newRow("stored form") << "2026-03-01T09:30:05Z" << QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5), Qt::UTC);
+    QTest::newRow("leap day") << "2024-02-29T23:59:59Z" << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC);
+    QTest::newRow("no leap day") << "2026-02-29T00:00:00Z" << none;
+    QTest::newRow("hour 24") << "2026-03-01T24:00:00Z" << none;
+    QTest::newRow("second 60") << "2026-03-01T09:30:60Z" << none;
+    QTest::newRow("month 13") << "2026-13-01T09:30:00Z" << none;
+    QTest::newRow("without Z") << "2026-03-01T09:30:00" << none;
+    QTest::newRow("offset") << "2026-03-01T09:30:00+01:00" << none;
+    QTest::newRow("fraction") << "2026-03-01T09:30:00.5Z" << none;
+    QTest::newRow("space for T") << "2026-03-01 09:30:00Z" << none;
+    QTest::newRow("sign in a field") << "2026-03-01T09:+3:00Z" << none;
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("2026-03-01T09:30:0\u0665Z") << none;
+    QTest::newRow("line break after") << "2026-03-01T09:30:00Z\n" << none;
+}
+
+void JsonCodingTest::datesReadOnlyInTheStoredForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, date);
+    const std::optional<QDateTime> parsed = JsonDates::parse(text);
+    QCOMPARE(parsed.has_value(), date.isValid());
+    if (parsed)
+        QCOMPARE(*parsed, date);
+}
+
+void JsonCodingTest::originalUrlReadsApartFromTheCandidates()
+{
+    const CleanupHistoryItem moved(QUuid::createUuid(), candidate("/Users/me/Library/Caches/Foo"),
+                                   QUrl::fromLocalFile("/Users/me/Library/Caches/Foo 2"), std::nullopt,
+                                   CleanupItemStatus::failed, QStringLiteral("Gone."));
+    QJsonObject object = JsonCoding::encode(moved);
+    QCOMPARE(JsonCoding::decodeCleanupHistoryItem(JsonObjectReader(object, {})), moved);
+
+    object.insert("originalURL", "https://example.com/Foo");
+    try {
+        JsonCoding::decodeCleanupHistoryItem(JsonObjectReader(object, {}));
+        QFAIL("decoding must fail");
+    } catch (const JsonDecodingError &error) {
+        QCOMPARE(error.keyPath(), QStringLiteral("originalURL"));
+    }
+}

@@ -4,6 +4,7 @@
 #include "cleanup/CleanupService.h"
 #include "cleanup/FinderTrashProvider.h"
 #include "cleanup/WorkspaceRecycleTrashProvider.h"
+#include "controller/BackgroundTask.h"
 #include "controller/KorvaneViewModel.h"
 #include "homebrew/HomebrewService.h"
 #include "homebrew/ProcessCommandRunner.h"
@@ -29,7 +30,7 @@ const QString applicationsPath = QStringLiteral("/Applications");
 
 } // namespace
 
-std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
+void makeKorvaneViewModel(QObject *context, std::function<void(std::unique_ptr<KorvaneViewModel>)> ready)
 {
     const std::shared_ptr<FileManager> fileManager = FileManager::defaultManager();
     const QString home = fileManager->homeDirectoryForCurrentUser();
@@ -52,12 +53,20 @@ std::unique_ptr<KorvaneViewModel> makeKorvaneViewModel()
     auto smartDeleteEventStore = std::make_shared<SmartDeleteEventStore>(fileManager);
     auto fullDiskAccessChecker = std::make_shared<FullDiskAccessChecker>(fileManager);
 
-    auto model = std::make_unique<KorvaneViewModel>(
-        std::move(inventory), std::move(scanner), std::move(cleanupService), std::move(adminTrashProvider),
-        std::move(historyStore), std::move(settingsStore), std::move(homebrewService),
-        std::move(smartDeleteService), std::move(smartDeleteEventStore), std::move(fullDiskAccessChecker),
-        UrlPath::folderURL(applicationsPath), std::make_shared<DesktopFileRevealer>(),
-        std::make_shared<DesktopUrlOpener>());
-    model->startUp();
-    return model;
+    auto start = [=, ready = std::move(ready)](const QList<CleanupSession> &history) {
+        auto model = std::make_unique<KorvaneViewModel>(
+            inventory, scanner, cleanupService, adminTrashProvider, historyStore, settingsStore, homebrewService,
+            smartDeleteService, smartDeleteEventStore, fullDiskAccessChecker, UrlPath::folderURL(applicationsPath),
+            std::make_shared<DesktopFileRevealer>(), std::make_shared<DesktopUrlOpener>());
+        model->startUp(history);
+        ready(std::move(model));
+    };
+    BackgroundTask::detached(BackgroundTask::Priority::userInitiated,
+                             [receiver = QPointer<QObject>(context), historyStore, start = std::move(start)](
+                                 const BackgroundTask &) {
+                                 QList<CleanupSession> history = historyStore->load();
+                                 applyOnMainThread(receiver, [start, history = std::move(history)](QObject &) {
+                                     start(history);
+                                 });
+                             });
 }

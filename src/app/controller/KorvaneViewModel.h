@@ -386,8 +386,11 @@ private:
 
     // Start-up, settings, Smart Delete control and permissions (KorvaneViewModelSettings.cpp).
 public:
-    // Loads the settings and the history, reads both permissions, then starts the inventory
-    // load. Run once, right after construction, by the composition root.
+    // Loads the settings, publishes `storedHistory` (what the history store read, off the main
+    // thread, before anything could reach the controller), reads both permissions, then starts
+    // the inventory load. Run once, by the composition root.
+    void startUp(const QList<CleanupSession> &storedHistory);
+    // The same with the history read here, on the calling thread.
     void startUp();
 
     // The "Refresh Inventory" command: everything start-up reads, read again.

@@ -18,11 +18,18 @@ const QString automationSettingsURL =
 
 } // namespace
 
-void KorvaneViewModel::startUp()
+void KorvaneViewModel::startUp(const QList<CleanupSession> &storedHistory)
 {
-    readSettingsAndPermissions();
+    setSettings(m_settingsStore->load());
+    setHistory(storedHistory);
+    refreshPermissionStatus();
     setStatusMessage(QStringLiteral("Ready"));
     startInventoryLoad();
+}
+
+void KorvaneViewModel::startUp()
+{
+    startUp(m_historyStore->load());
 }
 
 void KorvaneViewModel::reload()

@@ -5,13 +5,9 @@
 QImage appIconImage(const Bundle &mainBundle, const QImage &windowIcon, int size)
 {
     if (const auto file = mainBundle.resourcePath(QStringLiteral("AppIcon"), QStringLiteral("icns"))) {
-        try {
-            const QImage icon = readIcnsImage(mainBundle.fileManager().contentsOfFile(*file), size);
-            if (!icon.isNull())
-                return icon;
-        } catch (const PlatformError &) {
-            // Unreadable: the next source.
-        }
+        const QImage icon = readIcnsFile(*file, size, mainBundle.fileManager());
+        if (!icon.isNull())
+            return icon;
     }
     if (!windowIcon.isNull())
         return windowIcon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

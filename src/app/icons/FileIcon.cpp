@@ -27,13 +27,7 @@ QImage themeIcon(const QStringList &names, int size)
 QImage bundleIcon(const QString &path, int size, const FileManager &fileManager)
 {
     const std::optional<QString> file = bundleIconFile(Bundle(path, fileManager));
-    if (!file)
-        return {};
-    try {
-        return readIcnsImage(fileManager.contentsOfFile(*file), size);
-    } catch (const PlatformError &) {
-        return {};
-    }
+    return file ? readIcnsFile(*file, size, fileManager) : QImage();
 }
 
 QImage typeIcon(const QString &path, int size)

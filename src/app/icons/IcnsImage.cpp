@@ -1,5 +1,7 @@
 #include "icons/IcnsImage.h"
 
+#include "platform/SystemLog.h"
+
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
@@ -79,4 +81,17 @@ QImage readIcnsImage(const QByteArray &contents, int size)
     if (best.isNull() || best.size() == QSize(size, size))
         return best;
     return best.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage readIcnsFile(const QString &path, int size, const FileManager &fileManager)
+{
+    QByteArray contents;
+    try {
+        contents = fileManager.contentsOfRegularFile(path, maximumIcnsFileSize);
+    } catch (const PlatformError &error) {
+        SystemLog::write(QStringLiteral("Korvane: the icon file “%1” is not read: %2")
+                             .arg(path, error.localizedDescription()));
+        return {};
+    }
+    return readIcnsImage(contents, size);
 }

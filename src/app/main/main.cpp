@@ -12,6 +12,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,12 @@ int main(int argc, char **argv)
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &app, &QGuiApplication::quit);
 
-    const std::unique_ptr<KorvaneViewModel> model = makeKorvaneViewModel();
+    // Hand-overs are answered from here on, while the history is read. Until the window is
+    // up, the URLs they open wait with the command line's, and an activation is left to the
+    // window's first showing.
+    std::unique_ptr<KorvaneViewModel> model;
+    QQuickWindow *window = nullptr;
+    QList<QUrl> pendingUrls = openedUrls;
     // What the main window does when it is shown and whenever the program becomes active.
     const auto refreshOnActivation = [&model] {
         model->refreshFullDiskAccessStatus();
@@ -62,33 +68,41 @@ int main(int argc, char **argv)
         for (const QUrl &url : urls)
             model->handleDroppedURL(url);
     };
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &app, [&] {
+        if (!window)
+            return;
+        bringToFront(*window);
+        refreshOnActivation();
+    });
+    QObject::connect(&guard, &SingleInstanceGuard::urlsOpened, &app, [&](const QList<QUrl> &urls) {
+        if (!window) {
+            pendingUrls.append(urls);
+            return;
+        }
+        bringToFront(*window);
+        openURLs(urls);
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&](Qt::ApplicationState state) {
+        if (window && state == Qt::ApplicationActive)
+            refreshOnActivation();
+    });
 
     ViewEngine::useStyle();
     QQmlApplicationEngine engine;
     ViewEngine::install(engine);
-    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())}});
-    engine.load(ViewEngine::mainWindowURL());
-    auto *mainWindow = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!mainWindow) {
-        std::fprintf(stderr, "Korvane: the main window could not be loaded\n");
-        return 1;
-    }
-    QQuickWindow &window = *mainWindow;
-    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, &window, [&] {
-        bringToFront(window);
-        refreshOnActivation();
+    makeKorvaneViewModel(&app, [&](std::unique_ptr<KorvaneViewModel> made) {
+        model = std::move(made);
+        engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+        engine.load(ViewEngine::mainWindowURL());
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!window) {
+            std::fprintf(stderr, "Korvane: the main window could not be loaded\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        // The window's content probes Full Disk Access and takes a pending event when it is shown.
+        window->show();
+        openURLs(std::exchange(pendingUrls, {}));
     });
-    QObject::connect(&guard, &SingleInstanceGuard::urlsOpened, &window, [&](const QList<QUrl> &urls) {
-        bringToFront(window);
-        openURLs(urls);
-    });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &window, [&](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            refreshOnActivation();
-    });
-
-    // The window's content probes Full Disk Access and takes a pending event when it is shown.
-    window.show();
-    openURLs(openedUrls);
     return app.exec();
 }

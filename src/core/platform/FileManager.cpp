@@ -131,6 +131,10 @@ QByteArray readAll(int fd, const QString &path, qsizetype limit)
 {
     const Descriptor owner(fd);
     QByteArray data;
+    // A file's size, when it tells one, spares the copies of a growing buffer.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        data.reserve(qsizetype(std::min<off_t>(info.st_size, limit)) + 1);
     char buffer[65536];
     while (data.size() <= limit) {
         const size_t wanted = size_t(std::min<qsizetype>(sizeof buffer, limit + 1 - data.size()));

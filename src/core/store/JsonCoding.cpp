@@ -230,9 +230,13 @@ HomebrewZapPlan decodeHomebrewZapPlan(const JsonObjectReader &r)
 
 CleanupHistoryItem decodeCleanupHistoryItem(const JsonObjectReader &r)
 {
-    return CleanupHistoryItem(r.uuid(QStringLiteral("id")),
-                              decodeFileCandidate(r.object(QStringLiteral("candidate"))),
-                              r.url(QStringLiteral("originalURL")),
+    const JsonObjectReader candidateReader = r.object(QStringLiteral("candidate"));
+    FileCandidate candidate = decodeFileCandidate(candidateReader);
+    // The original place is nearly always the candidate's URL, written alike: parsed once.
+    const QString originalText = r.string(QStringLiteral("originalURL"));
+    QUrl originalURL = originalText == candidateReader.string(QStringLiteral("url"))
+        ? candidate.url() : r.url(QStringLiteral("originalURL"));
+    return CleanupHistoryItem(r.uuid(QStringLiteral("id")), std::move(candidate), std::move(originalURL),
                               r.optionalUrl(QStringLiteral("trashedURL")),
                               r.enumeration<CleanupItemStatus>(QStringLiteral("status")),
                               r.optionalString(QStringLiteral("errorMessage")));

@@ -3,7 +3,6 @@
 #include "store/JsonDates.h"
 
 #include <QCborValue>
-#include <QRegularExpression>
 
 JsonObjectReader::JsonObjectReader(const QJsonValue &value, QString path) : m_path(std::move(path))
 {
@@ -14,9 +13,26 @@ JsonObjectReader::JsonObjectReader(const QJsonValue &value, QString path) : m_pa
     m_object = value.toObject();
 }
 
+JsonObjectReader::JsonObjectReader(const QJsonValue &value, const JsonObjectReader *maker, const QString &key,
+                                   qsizetype index)
+    : m_maker(maker), m_key(key), m_index(index)
+{
+    if (!value.isObject())
+        throw JsonDecodingError(JsonDecodingError::corruptDataCode, path(), QStringLiteral("is not an object"));
+    m_object = value.toObject();
+}
+
+QString JsonObjectReader::path() const
+{
+    if (!m_maker)
+        return m_path;
+    return m_index < 0 ? m_maker->keyPath(m_key) : m_maker->elementPath(m_key, m_index);
+}
+
 QString JsonObjectReader::keyPath(const QString &key) const
 {
-    return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key;
+    const QString own = path();
+    return own.isEmpty() ? key : own + QLatin1Char('.') + key;
 }
 
 QString JsonObjectReader::elementPath(const QString &key, qsizetype index) const
@@ -89,12 +105,25 @@ qint64 JsonObjectReader::integer(const QString &key) const
     return number.toInteger();
 }
 
+// Eight, four, four, four and twelve hexadecimal digits joined by hyphens.
+static bool isUuidText(const QString &text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (hyphen ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 QUuid JsonObjectReader::uuid(const QString &key) const
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     const QString text = string(key);
-    if (!form.match(text).hasMatch())
+    if (!isUuidText(text))
         throw failure(key, JsonDecodingError::corruptDataCode,
                       QStringLiteral("is not a valid identifier (“%1”)").arg(text));
     return QUuid::fromString(text);
@@ -102,7 +131,8 @@ QUuid JsonObjectReader::uuid(const QString &key) const
 
 QUrl JsonObjectReader::urlFrom(const QString &key, const QString &text) const
 {
-    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+    // What QUrl::fromEncoded() makes of the text's UTF-8, without the round trip.
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         throw failure(key, JsonDecodingError::corruptDataCode,
                       QStringLiteral("is not a file URL (“%1”)").arg(text));
@@ -163,5 +193,5 @@ QSet<QString> JsonObjectReader::stringSet(const QString &key) const
 
 JsonObjectReader JsonObjectReader::object(const QString &key) const
 {
-    return JsonObjectReader(required(key, QJsonValue::Object), keyPath(key));
+    return JsonObjectReader(required(key, QJsonValue::Object), this, key, -1);
 }

@@ -16,6 +16,10 @@
 // Strict reading of one JSON object: required keys must be present, non-null and of the
 // right type; optional keys read as absent when missing or null; unknown keys are ignored.
 // Every failure throws JsonDecodingError naming the key's path ("items[2].status").
+//
+// The readers of nested objects and elements that object() and list() make refer to the
+// reader that made them, which builds the path only when a read fails: such a reader must
+// not outlive its maker.
 class JsonObjectReader {
 public:
     JsonObjectReader(const QJsonValue &value, QString path);
@@ -51,13 +55,18 @@ public:
         QList<T> result;
         result.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i)
-            result.append(decode(JsonObjectReader(array[i], elementPath(key, i))));
+            result.append(decode(JsonObjectReader(array[i], this, key, i)));
         return result;
     }
 
-    const QString &path() const { return m_path; }
+    QString path() const;
 
 private:
+    // The reader of the object at `key` of `maker`'s object, or at its element `index` of
+    // the array there (-1: the value itself).
+    JsonObjectReader(const QJsonValue &value, const JsonObjectReader *maker, const QString &key,
+                     qsizetype index);
+
     QJsonValue required(const QString &key, QJsonValue::Type type) const;
     std::optional<QJsonValue> optional(const QString &key, QJsonValue::Type type) const;
     QString keyPath(const QString &key) const;
@@ -67,5 +76,8 @@ private:
     QDateTime dateFrom(const QString &key, const QString &text) const;
 
     QJsonObject m_object;
-    QString m_path;
+    QString m_path;                              // of a reader no other reader made
+    const JsonObjectReader *m_maker = nullptr;
+    QString m_key;                               // in the maker's object
+    qsizetype m_index = -1;                      // in the maker's array at m_key
 };

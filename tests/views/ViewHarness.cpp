@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPalette>
 #include <QTest>
 
 namespace {
@@ -23,28 +22,6 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &objectName)
             return found;
     }
     return nullptr;
-}
-
-// The desktop's light and dark palettes, one column each.
-QPalette desktopPalette(bool dark)
-{
-    struct Entry {
-        QPalette::ColorRole role;
-        QRgb light;
-        QRgb dark;
-    };
-    static const Entry entries[] = {
-        {QPalette::Window, 0xececec, 0x1e1e1e},        {QPalette::WindowText, 0x1d1d1f, 0xf2f2f2},
-        {QPalette::Base, 0xffffff, 0x2a2a2c},          {QPalette::AlternateBase, 0xf5f5f5, 0x323234},
-        {QPalette::Text, 0x1d1d1f, 0xf2f2f2},          {QPalette::Button, 0xfbfbfb, 0x3a3a3c},
-        {QPalette::ButtonText, 0x1d1d1f, 0xf2f2f2},    {QPalette::Highlight, 0x007aff, 0x0a84ff},
-        {QPalette::HighlightedText, 0xffffff, 0xffffff}, {QPalette::PlaceholderText, 0x8e8e93, 0x8e8e93},
-        {QPalette::ToolTipBase, 0xffffe0, 0x3a3a3c},   {QPalette::ToolTipText, 0x000000, 0xf2f2f2},
-    };
-    QPalette palette;
-    for (const Entry &entry : entries)
-        palette.setColor(entry.role, QColor(dark ? entry.dark : entry.light));
-    return palette;
 }
 
 } // namespace
@@ -155,5 +132,5 @@ void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
 
 void ViewHarness::usePalette(bool dark)
 {
-    QGuiApplication::setPalette(desktopPalette(dark));
+    ViewEngine::useColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
 }

@@ -6,11 +6,15 @@
 #include "icons/SymbolImageProvider.h"
 #include "controller/KorvaneMode.h"
 #include "permissions/FullDiskAccessStatus.h"
+#include "platform/DesktopAppearance.h"
 #include "smartdelete/SmartDeleteServiceStatus.h"
 
+#include "views/ViewPalette.h"
+
 #include <QGuiApplication>
-#include <QQmlEngine>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 namespace {
 
@@ -35,6 +39,19 @@ void registerEnumerations()
     Q_UNUSED(registered);
 }
 
+// The controls style starts each window from the platform's palette; the application palette
+// reaches a window only as a change, which is sent to the windows that exist when it is set.
+// So each new window is told of it too.
+void handPaletteToWindows()
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (qobject_cast<QQuickWindow *>(window)) {
+            QEvent change(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(window, &change);
+        }
+    }
+}
+
 } // namespace
 
 namespace ViewEngine {
@@ -46,9 +63,25 @@ void useStyle()
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
 }
 
-void install(QQmlEngine &engine)
+void useColorScheme(ColorScheme scheme)
+{
+    QGuiApplication::setPalette(ViewPalette::palette(scheme));
+}
+
+void followColorScheme(DesktopAppearance &appearance)
+{
+    const ColorScheme platformScheme = ViewPalette::schemeOf(QGuiApplication::palette());
+    useColorScheme(appearance.preferredColorScheme().value_or(platformScheme));
+    QObject::connect(&appearance, &DesktopAppearance::preferredColorSchemeChanged, &appearance,
+                     [platformScheme](std::optional<ColorScheme> preferred) {
+                         useColorScheme(preferred.value_or(platformScheme));
+                     });
+}
+
+void install(QQmlApplicationEngine &engine)
 {
     registerEnumerations();
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [] { handPaletteToWindows(); });
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconImageProvider);

@@ -107,6 +107,38 @@ void ViewHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
     QTest::keyClick(m_window, key, modifiers);
 }
 
+bool ViewHarness::tabTo(QQuickItem *item) const
+{
+    for (int press = 0; press < 60 && !item->hasActiveFocus(); ++press)
+        QTest::keyClick(item->window(), Qt::Key_Tab);
+    return item->hasActiveFocus();
+}
+
+bool ViewHarness::focusRingDrawn(QQuickItem *item, const QImage &before) const
+{
+    QQuickItem *ring = nullptr;
+    for (QQuickItem *owner = item; owner && !ring; owner = owner->parentItem()) {
+        for (QQuickItem *child : owner->childItems()) {
+            if (child->objectName() == QLatin1String("focusRing"))
+                ring = child;
+        }
+    }
+    if (!ring || !ring->isVisible())
+        return false;
+    QTest::qWait(50);
+    const QImage after = item->window()->grabWindow();
+    // The ring's left edge, away from its rounded corners, must have changed colour.
+    const QRect area = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toRect();
+    int changed = 0;
+    const int edge = area.left() + 1;
+    for (int y = area.top() + 6; y < area.bottom() - 6; ++y) {
+        if (!before.valid(edge, y) || !after.valid(edge, y))
+            return false;
+        changed += before.pixel(edge, y) != after.pixel(edge, y) ? 1 : 0;
+    }
+    return changed > (area.height() - 12) / 2;
+}
+
 void ViewHarness::command(const QString &objectName) const
 {
     QObject *action = object(objectName);

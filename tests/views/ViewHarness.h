@@ -34,6 +34,11 @@ public:
 
     void click(QQuickItem *item) const;
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Presses Tab (at most 60 times) until the item has the keyboard focus; whether it got it.
+    bool tabTo(QQuickItem *item) const;
+    // Whether the item's focus ring (its own, or the nearest ancestor's) is drawn now where
+    // `before`, a picture of the window, shows none.
+    bool focusRingDrawn(QQuickItem *item, const QImage &before) const;
     // Triggers the menu command of that name, as choosing it in the menu does.
     void command(const QString &objectName) const;
 

@@ -26,9 +26,10 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &objectName)
 
 } // namespace
 
-ViewHarness::ViewHarness(ControllerHarness &controller) : m_controller(controller)
+ViewHarness::ViewHarness(ControllerHarness &controller, StartPalette palette) : m_controller(controller)
 {
-    usePalette(false);
+    if (palette == StartPalette::light)
+        usePalette(false);
     // The test is no bundle: the drop zone shows the window icon, here the built one.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(KORVANE_BUNDLE_DIR "/Contents/Resources/AppIcon.icns")));
     ViewEngine::useStyle();

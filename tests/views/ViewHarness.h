@@ -12,7 +12,10 @@
 // driven as a person would: clicks on controls found by object name, key presses.
 class ViewHarness {
 public:
-    explicit ViewHarness(ControllerHarness &controller);
+    // The palette the window starts in: the light one, or the application's as it is.
+    enum class StartPalette { light, current };
+
+    explicit ViewHarness(ControllerHarness &controller, StartPalette palette = StartPalette::light);
     // Starts the controller, then the window, and waits until the applications are listed;
     // null when the window could not be loaded.
     static std::unique_ptr<ViewHarness> started(ControllerHarness &controller);

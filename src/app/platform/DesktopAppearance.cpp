@@ -20,6 +20,8 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
+    // The slot's variant argument is matched by its registered type.
+    qRegisterMetaType<QDBusVariant>();
     if (m_bus.isConnected())
         m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(settingChanged(QString, QString, QDBusVariant)));
@@ -41,7 +43,7 @@ std::optional<ColorScheme> DesktopAppearance::preferredColorScheme() const
 std::optional<ColorScheme> DesktopAppearance::schemeOf(const QVariant &value)
 {
     QVariant unwrapped = value;
-    while (unwrapped.canView<QDBusVariant>())
+    while (unwrapped.metaType() == QMetaType::fromType<QDBusVariant>())
         unwrapped = unwrapped.value<QDBusVariant>().variant();
     if (unwrapped.typeId() != QMetaType::UInt && unwrapped.typeId() != QMetaType::Int)
         return std::nullopt;

@@ -46,6 +46,7 @@ void handPaletteToWindows()
 {
     for (QWindow *window : QGuiApplication::allWindows()) {
         if (qobject_cast<QQuickWindow *>(window)) {
+            window->property("palette");
             QEvent change(QEvent::ApplicationPaletteChange);
             QCoreApplication::sendEvent(window, &change);
         }

@@ -7,7 +7,6 @@ Rectangle {
     required property bool shown
 
     objectName: "focusRing"
-
     visible: shown
     anchors.fill: parent
     anchors.margins: -3

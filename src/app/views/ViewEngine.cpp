@@ -40,8 +40,9 @@ void registerEnumerations()
 }
 
 // The controls style starts each window from the platform's palette; the application palette
-// reaches a window only as a change, which is sent to the windows that exist when it is set.
-// So each new window is told of it too.
+// reaches a window only as a change, sent to the windows that exist when it is set, and only
+// to a window whose palette was already made (the window makes it on first reading). So each
+// new window makes its palette and is told of the application's.
 void handPaletteToWindows()
 {
     for (QWindow *window : QGuiApplication::allWindows()) {

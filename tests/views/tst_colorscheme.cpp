@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QThread>
 
 #include <memory>
@@ -58,6 +59,7 @@ private slots:
     void portalPreference_data();
     void portalPreference();
     void withoutPortalThereIsNoPreference();
+    void silentPortalIsNoPreference();
     void settingChangesAreFollowed();
     void darkDesktopStartsTheWindowDark();
 
@@ -146,6 +148,23 @@ void ColorSchemeTest::withoutPortalThereIsNoPreference()
     BusConnection nowhere(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
     QVERIFY(!nowhere->isConnected());
     QCOMPARE(DesktopAppearance(*nowhere).preferredColorScheme(), std::nullopt);
+}
+
+void ColorSchemeTest::silentPortalIsNoPreference()
+{
+    // A portal that holds the call past the timeout: the start goes on without its answer.
+    offerPortal(uint(1));
+    // The portal's thread is held until the read has given up.
+    auto entered = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(m_portal, [entered, held] {
+        entered->release();
+        held->acquire();
+    });
+    entered->acquire();
+    BusConnection client(m_address, QStringLiteral("client"));
+    QCOMPARE(DesktopAppearance(*client).preferredColorScheme(), std::nullopt);
+    held->release();
 }
 
 void ColorSchemeTest::settingChangesAreFollowed()

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPalette>
 #include <QTest>
 
 namespace {
@@ -25,33 +24,12 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
-// The desktop's light and dark palettes, one column each.
-QPalette desktopPalette(bool dark)
-{
-    struct Entry {
-        QPalette::ColorRole role;
-        QRgb light;
-        QRgb dark;
-    };
-    static const Entry entries[] = {
-        {QPalette::Window, 0xececec, 0x1e1e1e},        {QPalette::WindowText, 0x1d1d1f, 0xf2f2f2},
-        {QPalette::Base, 0xffffff, 0x2a2a2c},          {QPalette::AlternateBase, 0xf5f5f5, 0x323234},
-        {QPalette::Text, 0x1d1d1f, 0xf2f2f2},          {QPalette::Button, 0xfbfbfb, 0x3a3a3c},
-        {QPalette::ButtonText, 0x1d1d1f, 0xf2f2f2},    {QPalette::Highlight, 0x007aff, 0x0a84ff},
-        {QPalette::HighlightedText, 0xffffff, 0xffffff}, {QPalette::PlaceholderText, 0x8e8e93, 0x8e8e93},
-        {QPalette::ToolTipBase, 0xffffe0, 0x3a3a3c},   {QPalette::ToolTipText, 0x000000, 0xf2f2f2},
-    };
-    QPalette palette;
-    for (const Entry &entry : entries)
-        palette.setColor(entry.role, QColor(dark ? entry.dark : entry.light));
-    return palette;
-}
-
 } // namespace
 
-ViewHarness::ViewHarness(ControllerHarness &controller) : m_controller(controller)
+ViewHarness::ViewHarness(ControllerHarness &controller, StartPalette palette) : m_controller(controller)
 {
-    usePalette(false);
+    if (palette == StartPalette::light)
+        usePalette(false);
     // The test is no bundle: the drop zone shows the window icon, here the built one.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(KORVANE_BUNDLE_DIR "/Contents/Resources/AppIcon.icns")));
     ViewEngine::useStyle();
@@ -130,6 +108,38 @@ void ViewHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
     QTest::keyClick(m_window, key, modifiers);
 }
 
+bool ViewHarness::tabTo(QQuickItem *item) const
+{
+    for (int press = 0; press < 60 && !item->hasActiveFocus(); ++press)
+        QTest::keyClick(item->window(), Qt::Key_Tab);
+    return item->hasActiveFocus();
+}
+
+bool ViewHarness::focusRingDrawn(QQuickItem *item, const QImage &before) const
+{
+    QQuickItem *ring = nullptr;
+    for (QQuickItem *owner = item; owner && !ring; owner = owner->parentItem()) {
+        for (QQuickItem *child : owner->childItems()) {
+            if (child->objectName() == QLatin1String("focusRing"))
+                ring = child;
+        }
+    }
+    if (!ring || !ring->isVisible())
+        return false;
+    QTest::qWait(50);
+    const QImage after = item->window()->grabWindow();
+    // The ring's left edge, away from its rounded corners, must have changed colour.
+    const QRect area = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toRect();
+    int changed = 0;
+    const int edge = area.left() + 1;
+    for (int y = area.top() + 6; y < area.bottom() - 6; ++y) {
+        if (!before.valid(edge, y) || !after.valid(edge, y))
+            return false;
+        changed += before.pixel(edge, y) != after.pixel(edge, y) ? 1 : 0;
+    }
+    return changed > (area.height() - 12) / 2;
+}
+
 void ViewHarness::command(const QString &objectName) const
 {
     QObject *action = object(objectName);
@@ -191,5 +201,5 @@ void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
 
 void ViewHarness::usePalette(bool dark)
 {
-    QGuiApplication::setPalette(desktopPalette(dark));
+    ViewEngine::useColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
 }

@@ -12,7 +12,10 @@
 // driven as a person would: clicks on controls found by object name, key presses.
 class ViewHarness {
 public:
-    explicit ViewHarness(ControllerHarness &controller);
+    // The palette the window starts in: the light one, or the application's as it is.
+    enum class StartPalette { light, current };
+
+    explicit ViewHarness(ControllerHarness &controller, StartPalette palette = StartPalette::light);
     // Starts the controller, then the window, and waits until the applications are listed;
     // null when the window could not be loaded.
     static std::unique_ptr<ViewHarness> started(ControllerHarness &controller);
@@ -35,6 +38,11 @@ public:
 
     void click(QQuickItem *item) const;
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // Presses Tab (at most 60 times) until the item has the keyboard focus; whether it got it.
+    bool tabTo(QQuickItem *item) const;
+    // Whether the item's focus ring (its own, or the nearest ancestor's) is drawn now where
+    // `before`, a picture of the window, shows none.
+    bool focusRingDrawn(QQuickItem *item, const QImage &before) const;
     // Triggers the menu command of that name, as choosing it in the menu does.
     void command(const QString &objectName) const;
     // Opens the menu of that name by a click on its title in the menu bar.

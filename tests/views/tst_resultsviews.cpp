@@ -77,6 +77,7 @@ private slots:
     void candidateRowShowsItsFlags_data();
     void candidateRowShowsItsFlags();
     void checkboxesWriteThroughTheController();
+    void focusRingsOfTheRowControls();
 
     void successTitles_data();
     void successTitles();
@@ -354,6 +355,25 @@ void ResultsViewsTest::checkboxesWriteThroughTheController()
     m_views->click(below(candidateRow(m_leftovers.caches), "revealButton"));
     QCOMPARE(m_controller->revealer->revealed.size(), 1);
     QCOMPARE(m_controller->revealer->revealed.first().first().toLocalFile(), m_leftovers.caches);
+}
+
+void ResultsViewsTest::focusRingsOfTheRowControls()
+{
+    scanTool();
+    // Nothing selected: every box unticked, the Remove button disabled.
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
+    QVERIFY(!m_views->item("removeButton")->isEnabled());
+    QQuickItem *row = candidateRow(m_leftovers.caches);
+    for (const QString &control : {QStringLiteral("candidateCheckBox"), QStringLiteral("revealButton")}) {
+        QQuickItem *item = below(row, control);
+        QVERIFY2(item, qPrintable(control));
+        QTest::qWait(150);
+        const QImage before = m_views->window()->grabWindow();
+        QVERIFY2(m_views->tabTo(item), qPrintable(control));
+        QVERIFY2(m_views->focusRingDrawn(item, before), qPrintable(control));
+        m_views->saveScreens("results-focus-" + control);
+    }
 }
 
 // Success and cleanup-issue screens.

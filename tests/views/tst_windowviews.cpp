@@ -65,6 +65,8 @@ private slots:
     void settingsWindowProbesEachOpening();
     void settingsWindowClosesFromTheKeyboard_data();
     void settingsWindowClosesFromTheKeyboard();
+    void focusRingAfterTab_data();
+    void focusRingAfterTab();
 
 private:
     void startWindow();
@@ -472,6 +474,38 @@ void WindowViewsTest::settingsWindowClosesFromTheKeyboard()
     QTest::keyClick(settings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!settings->isVisible());
     QVERIFY(m_views->window()->isVisible());
+}
+
+void WindowViewsTest::focusRingAfterTab_data()
+{
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QString>("control");
+    const int drop = -1;
+    const int browser = -2;
+    QTest::newRow("toolbarSymbolButton") << drop << "browseButton";
+    QTest::newRow("browserRow") << browser << "appRow:com.zen.zenthrop";
+    QTest::newRow("searchField") << browser << "searchField";
+    QTest::newRow("switch") << int(AdvancedDestination::settings) << "diagnosticsSwitch";
+    QTest::newRow("sheetCloseButton") << int(AdvancedDestination::settings) << "closeSheetButton";
+}
+
+void WindowViewsTest::focusRingAfterTab()
+{
+    QFETCH(int, destination);
+    QFETCH(QString, control);
+    m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    startWindow();
+    if (destination == -2)
+        m_controller->model->showAppBrowser();
+    else if (destination >= 0)
+        m_controller->model->showAdvanced(AdvancedDestination(destination));
+    QQuickItem *item = waitForItem(control);
+    QVERIFY(item);
+    QTest::qWait(150);
+    const QImage before = m_views->window()->grabWindow();
+    QVERIFY(m_views->tabTo(item));
+    QVERIFY(m_views->focusRingDrawn(item, before));
+    m_views->saveScreens(QStringLiteral("focus-") + QTest::currentDataTag());
 }
 
 KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, WindowViewsTest)

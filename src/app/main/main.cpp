@@ -1,6 +1,7 @@
 #include "composition/CompositionRoot.h"
 #include "controller/KorvaneViewModel.h"
 #include "platform/Bundle.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignal.h"
 #include "views/ViewEngine.h"
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
             refreshOnActivation();
     });
 
+    DesktopAppearance appearance;
+    ViewEngine::followColorScheme(appearance);
     ViewEngine::useStyle();
     QQmlApplicationEngine engine;
     ViewEngine::install(engine);

@@ -58,6 +58,10 @@ Rectangle {
                         color: KorvaneTheme.opacity("white", 0.9)
                     }
                 }
+                FocusRing {
+                    shown: closeButton.visualFocus
+                    radius: 12
+                }
             }
         }
         Divider {}

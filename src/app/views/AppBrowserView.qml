@@ -25,6 +25,11 @@ Item {
             radius: 8
             color: KorvaneTheme.opacity(KorvaneTheme.controlBackground, KorvaneTheme.isDark ? 0.72 : 0.86)
 
+            FocusRing {
+                shown: searchField.activeFocus
+                radius: 10
+            }
+
             RowLayout {
                 id: searchRow
                 anchors.fill: parent
@@ -36,6 +41,7 @@ Item {
                     color: KorvaneTheme.secondary
                 }
                 TextField {
+                    id: searchField
                     objectName: "searchField"
                     Layout.fillWidth: true
                     placeholderText: "Search installed apps"
@@ -118,6 +124,10 @@ Item {
                         implicitHeight: 1
                         color: KorvaneTheme.separator
                     }
+                }
+                FocusRing {
+                    shown: rowButton.visualFocus
+                    anchors.margins: 3
                 }
             }
         }

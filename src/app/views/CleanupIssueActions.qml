@@ -22,7 +22,7 @@ RowLayout {
         required property string symbol
         property string help: ""
         font: KorvaneTheme.textStyle("body")
-        icon.source: Symbols.symbol(symbol, enabled ? KorvaneTheme.primary : KorvaneTheme.secondary)
+        icon.source: Symbols.symbol(symbol, palette.buttonText)
         icon.color: "transparent"
         Accessible.description: help
         ToolTip.visible: help !== "" && hovered

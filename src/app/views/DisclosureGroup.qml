@@ -29,6 +29,7 @@ Column {
             spacing: 6
 
             AbstractButton {
+                id: disclosureButton
                 objectName: "disclosure:" + root.groupId
                 readonly property string help: root.expanded ? "Collapse" : "Expand"
                 implicitWidth: 14
@@ -43,6 +44,9 @@ Column {
                     verticalAlignment: Text.AlignVCenter
                     font: KorvaneTheme.textStyle("body")
                     color: KorvaneTheme.secondary
+                }
+                FocusRing {
+                    shown: disclosureButton.visualFocus
                 }
             }
             Loader {

@@ -95,7 +95,7 @@ Item {
             objectName: "chooseInstalledAppsButton"
             Layout.alignment: Qt.AlignHCenter
             text: "Choose from installed apps"
-            icon.source: Symbols.symbol("list.bullet", KorvaneTheme.primary)
+            icon.source: Symbols.symbol("list.bullet", palette.buttonText)
             icon.color: "transparent"
             font: KorvaneTheme.textStyle("body")
             padding: 10

@@ -126,7 +126,7 @@ Rectangle {
                 Button {
                     objectName: "revealOrphanButton"
                     text: "Reveal"
-                    icon.source: Symbols.symbol("magnifyingglass", KorvaneTheme.primary)
+                    icon.source: Symbols.symbol("magnifyingglass", palette.buttonText)
                     icon.color: "transparent"
                     enabled: !root.model.isCleanupRunning && root.model.orphanCandidates.length > 0
                     onClicked: root.model.revealFirstSelectedOrphan()
@@ -135,7 +135,7 @@ Rectangle {
                     id: moveButton
                     objectName: "moveOrphansButton"
                     text: "Move Selected to Trash"
-                    icon.source: Symbols.symbol("trash", KorvaneTheme.primary)
+                    icon.source: Symbols.symbol("trash", palette.buttonText)
                     icon.color: "transparent"
                     enabled: !root.model.isCleanupRunning && root.hasSelection
                     onClicked: root.model.moveSelectedOrphansToTrash()
@@ -223,6 +223,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 12
                             CheckBox {
+                                id: groupCheckBox
                                 objectName: "groupCheckBox:" + group.groupId
                                 Layout.preferredWidth: 22
                                 padding: 0
@@ -231,6 +232,11 @@ Rectangle {
                                 enabled: group.selectable && !root.model.isCleanupRunning
                                 Accessible.name: group.displayName
                                 onClicked: root.model.toggleOrphanGroupSelection(group.record, !group.selected)
+
+                                FocusRing {
+                                    shown: groupCheckBox.visualFocus
+                                    anchors.fill: groupCheckBox.indicator
+                                }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true

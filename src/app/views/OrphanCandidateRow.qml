@@ -32,6 +32,7 @@ Rectangle {
         spacing: 10
 
         CheckBox {
+            id: checkBox
             objectName: "orphanCheckBox"
             Layout.preferredWidth: 22
             padding: 0
@@ -40,6 +41,11 @@ Rectangle {
             enabled: !root.candidate.blocked && !root.model.isCleanupRunning
             Accessible.name: root.candidate.fileName
             onClicked: root.model.toggleOrphanSelection(root.candidate.record, !root.candidate.selected)
+
+            FocusRing {
+                shown: checkBox.visualFocus
+                anchors.fill: checkBox.indicator
+            }
         }
         Image {
             Layout.preferredWidth: 28

@@ -51,6 +51,11 @@ Rectangle {
                 checked = Qt.binding(() => root.selected)
                 root.model.toggleSelection(root.record, wanted)
             }
+
+            FocusRing {
+                shown: checkBox.visualFocus
+                anchors.fill: checkBox.indicator
+            }
         }
         Item {
             Layout.preferredWidth: 42

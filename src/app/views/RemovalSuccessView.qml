@@ -53,7 +53,7 @@ Item {
             Button {
                 objectName: "viewHistoryButton"
                 text: "View History"
-                icon.source: Symbols.symbol("clock.arrow.circlepath", KorvaneTheme.primary)
+                icon.source: Symbols.symbol("clock.arrow.circlepath", palette.buttonText)
                 icon.color: "transparent"
                 font: KorvaneTheme.textStyle("body")
                 onClicked: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.history)

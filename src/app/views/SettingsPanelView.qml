@@ -50,7 +50,7 @@ Flickable {
                     objectName: "openFullDiskAccessButton"
                     readonly property string help: "macOS requires you to add Korvane manually with the + button."
                     text: "Open Full Disk Access"
-                    icon.source: Symbols.symbol("lock.shield", KorvaneTheme.primary)
+                    icon.source: Symbols.symbol("lock.shield", palette.buttonText)
                     icon.color: "transparent"
                     font: KorvaneTheme.textStyle("body")
                     hoverEnabled: true

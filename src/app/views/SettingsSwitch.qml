@@ -25,6 +25,7 @@ RowLayout {
         color: root.enabled ? KorvaneTheme.primary : KorvaneTheme.secondary
     }
     Switch {
+        id: control
         objectName: root.switchName
         checkable: false
         checked: root.value
@@ -35,5 +36,10 @@ RowLayout {
         ToolTip.text: root.help
         ToolTip.delay: 600
         onClicked: root.clicked()
+
+        FocusRing {
+            shown: control.visualFocus
+            anchors.fill: control.indicator
+        }
     }
 }

@@ -27,4 +27,7 @@ AbstractButton {
             color: button.down ? KorvaneTheme.secondary : button.color
         }
     }
+    FocusRing {
+        shown: button.visualFocus
+    }
 }

@@ -1,6 +1,7 @@
 #include "views/ViewTheme.h"
 
 #include "presentation/KorvaneTheme.h"
+#include "views/ViewPalette.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -59,7 +60,7 @@ bool ViewTheme::eventFilter(QObject *watched, QEvent *event)
 
 bool ViewTheme::isDark() const
 {
-    return paletteColor(QPalette::Window).lightness() < 128;
+    return ViewPalette::schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
 }
 
 QColor ViewTheme::primary() const

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <fcntl.h>
 #include <pthread.h>
@@ -420,6 +421,11 @@ void ParallelFolderWalkTest::deepChainOnASmallStack()
 
 void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
 {
+    // The undefined-behaviour checker opens a pipe to look at an object's type before a
+    // virtual call, and fails the call when the process has no descriptor left, as it has
+    // here on purpose.
+    if (::dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        QSKIP("the undefined-behaviour checker needs free descriptors");
     // 1,800 files beside 40 chains of 30 folders with a file in each: more descriptors than are
     // left for the walk and its helpers to hold at once.
     const QString root = m_dir.filePath("short");

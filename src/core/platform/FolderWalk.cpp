@@ -207,14 +207,27 @@ void FolderWalk::descend(const char *name)
 // of levels), and the walk offers none once descriptors run short.
 void FolderWalk::shareLater()
 {
-    if (m_met < m_shareAfter)
-        return;
+    if (m_met >= m_shareAfter)
+        offerLater();
+}
+
+bool FolderWalk::shareOneMore()
+{
+    m_oneMore = true;
+    offerLater();
+    const bool offered = !m_oneMore;
+    m_oneMore = false;
+    return offered;
+}
+
+void FolderWalk::offerLater()
+{
     const size_t held = std::min(m_levels.size(), heldDepth);
     for (size_t depth = 0; depth < held; ++depth) {
-        if (!m_exchange->wantsSubtree() || !offerFrom(m_levels[depth]))
+        if (!wants() || !offerFrom(m_levels[depth]))
             return;
     }
-    if (m_levels.size() > held && m_exchange->wantsSubtree())
+    if (m_levels.size() > held && wants())
         offerFrom(m_levels.back());
 }
 
@@ -225,7 +238,7 @@ bool FolderWalk::offerFrom(Level &level)
     if (level.fd < 0)
         return true; // released for the time being
     size_t offset = std::max(level.shareFrom, level.next);
-    while (offset < level.end && m_exchange->wantsSubtree()) {
+    while (offset < level.end && wants()) {
         const auto *entry = reinterpret_cast<const struct dirent64 *>(m_listings.get() + offset);
         if (entry->d_type == DT_DIR && entry->d_name[0] != '.') {
             const int fd = ::openat(level.fd, entry->d_name, subfolderFlags);
@@ -233,8 +246,10 @@ bool FolderWalk::offerFrom(Level &level)
                 level.shareFrom = offset;
                 return false;
             }
-            if (fd >= 0)
+            if (fd >= 0) {
                 level.shared.push_back(Shared{offset, m_exchange->share(fd)});
+                m_oneMore = false;
+            }
         }
         offset += entry->d_reclen;
     }

@@ -74,6 +74,10 @@ public:
     // again, its memory reused.
     bool run(int fd);
 
+    // While the walk waits in its exchange: offers the next subfolder it would offer even
+    // though the exchange wants none now; false when none is left to offer.
+    bool shareOneMore();
+
 private:
     static constexpr size_t chunkSize = 32 * 1024;
     static constexpr size_t heldDepth = 16;
@@ -107,7 +111,9 @@ private:
     bool visitFolder(const char *name);
     void descend(const char *name);
     void shareLater();
+    void offerLater();
     bool offerFrom(Level &level);
+    bool wants() const { return m_oneMore || m_exchange->wantsSubtree(); }
     int openOrRelease(int parent, const char *name, int flags, size_t depth);
     bool release(size_t depth);
     void reopen(size_t depth);
@@ -118,6 +124,7 @@ private:
     const size_t m_shareAfter;
     const Shortage m_shortage;
     size_t m_met = 0;
+    bool m_oneMore = false; // one offer is due whatever the exchange wants
     std::vector<Level> m_levels; // the folders from the start down to the one being read
     // The listings of m_levels, one after the other; never zero-filled.
     std::unique_ptr<char[]> m_listings;

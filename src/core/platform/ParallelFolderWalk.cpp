@@ -147,6 +147,9 @@ class ParallelFolderWalk::OwnExchange : public SubtreeExchange {
 public:
     explicit OwnExchange(ParallelFolderWalk &walk) : m_walk(walk) {}
 
+    // The walk this exchange serves.
+    void serve(FolderWalk &walk) { m_ownWalk = &walk; }
+
     bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
     std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
     int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
@@ -197,19 +200,25 @@ private:
         return files;
     }
 
-    // Counts the subtrees offered meanwhile, as a helper would, so that this thread works too.
+    // Counts the subtrees offered meanwhile, as a helper would, so that this thread works too;
+    // when none is offered, it offers itself one more of its own walk's.
     void awaitFinished(SharedSubtree &subtree)
     {
         for (;;) {
-            std::shared_ptr<SharedSubtree> offered;
+            bool idle = false;
             {
+                const std::lock_guard lock(m_walk.m_mutex);
+                if (subtree.finished)
+                    return;
+                idle = m_walk.m_queue.empty();
+            }
+            if (idle && (m_walk.m_short || !m_ownWalk->shareOneMore())) {
                 std::unique_lock lock(m_walk.m_mutex);
                 m_walk.m_changed.wait(lock, [&] { return subtree.finished || !m_walk.m_queue.empty(); });
                 if (subtree.finished)
                     return;
             }
-            offered = m_walk.takeOffered();
-            if (offered) {
+            if (const std::shared_ptr<SharedSubtree> offered = m_walk.takeOffered()) {
                 if (!m_walk.m_ownCounter)
                     m_walk.m_ownCounter = std::make_unique<Counter>(m_walk);
                 m_walk.m_ownCounter->walk(*offered);
@@ -218,6 +227,7 @@ private:
     }
 
     ParallelFolderWalk &m_walk;
+    FolderWalk *m_ownWalk = nullptr;
 };
 
 ParallelFolderWalk::ParallelFolderWalk(const WalkVisitor &visitor, const QString &path)
@@ -243,7 +253,9 @@ bool ParallelFolderWalk::run(int fd)
     if (!m_tally)
         return FolderWalk(m_visitor, m_path).run(fd);
     OwnExchange exchange(*this);
-    return FolderWalk(m_visitor, m_path, &exchange, shareAfter).run(fd);
+    FolderWalk walk(m_visitor, m_path, &exchange, shareAfter);
+    exchange.serve(walk);
+    return walk.run(fd);
 }
 
 bool ParallelFolderWalk::helpersAllowed() const

@@ -1,23 +1,32 @@
-// Times FileSystemInspector::allocatedSize (the full walk) against `du -s -B1` on the same
-// generated trees, warm cache: both as whole processes (this program's "walk" mode against
-// du), interleaved, and counts the system calls per regular file with `strace -c -f` when
-// strace is installed.
+// Times FileSystemInspector::allocatedSize (the full walk) on generated trees, warm cache,
+// as whole processes, interleaved: against `du -s -B1`; and against a plain 4-thread
+// getdents walk (PlainFolderWalk) and the product's walk on one thread, comparing wall
+// time, CPU time and peak memory. Counts the system calls per regular file with
+// `strace -c -f` when strace is installed.
 //
-// Usage: bench_folder_size            generate the trees in a temporary folder and measure
-//        bench_folder_size walk PATH  one walk of PATH, printing its size (what is timed and
-//                                     what strace counts)
+// Usage: bench_folder_size              generate the trees in a temporary folder and measure
+//        bench_folder_size walk PATH    one walk of PATH, printing its size (what is timed and
+//                                       what strace counts)
+//        bench_folder_size alone PATH   the same walk on one thread
+//        bench_folder_size plain PATH   the plain walk
 
 #include "BenchMeasure.h"
 #include "BenchTrees.h"
+#include "PlainFolderWalk.h"
+#include "ProcessUsage.h"
 
 #include "platform/FileManager.h"
+#include "platform/FolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,10 +38,21 @@ struct Timing {
     qint64 bytes = 0;
 };
 
-qint64 walkOnce(const QString &path)
+// The file manager with the product's walk on the calling thread alone.
+class OneThreadFileManager : public FileManager {
+public:
+    void walkDirectory(const QString &path, const WalkVisitor &visitor) const override
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
+        FolderWalk(visitor, path).run(fd);
+    }
+};
+
+qint64 walkOnce(const std::shared_ptr<FileManager> &fileManager, const QString &path)
 {
-    static const FileSystemInspector inspector(FileManager::defaultManager());
-    return inspector.allocatedSize(QUrl::fromLocalFile(path));
+    return FileSystemInspector(fileManager).allocatedSize(QUrl::fromLocalFile(path));
 }
 
 // The first number of a process's output: the bytes it measured.
@@ -67,6 +87,51 @@ std::pair<Timing, Timing> timeBoth(const QString &path)
     return {walk, du};
 }
 
+// Medians of the runs of one program.
+struct Usage {
+    std::vector<double> wall, cpu, peak;
+    qint64 bytes = 0;
+
+    void add(const ProcessUsage &usage)
+    {
+        wall.push_back(usage.wallMs);
+        cpu.push_back(usage.cpuMs);
+        peak.push_back(usage.peakMiB);
+        bytes = bytesOf(usage.output);
+    }
+    void print(const char *name) const
+    {
+        std::printf("  %-28s median wall %7.1f ms  CPU %7.1f ms  peak %5.1f MiB  %lld bytes\n", name,
+                    median(wall), median(cpu), median(peak), qlonglong(bytes));
+    }
+};
+
+// The product's walk, the plain walk and the product's walk on one thread, `pairs` runs each,
+// the order turning round from run to run so that all three see the same load.
+void compareWithPlainWalk(const QString &path)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const std::array<QString, 3> modes{QStringLiteral("walk"), QStringLiteral("plain"), QStringLiteral("alone")};
+    for (const QString &mode : modes)
+        ProcessUsage::of(self, {mode, path}); // warm the cache
+    std::array<Usage, 3> usages;
+    std::printf("  before: %s\n", qPrintable(loadAverage()));
+    for (int run = 0; run < pairs; ++run) {
+        for (size_t i = 0; i < modes.size(); ++i) {
+            const size_t which = (size_t(run) + i) % modes.size();
+            usages[which].add(ProcessUsage::of(self, {modes[which], path}));
+        }
+    }
+    std::printf("  after:  %s\n", qPrintable(loadAverage()));
+    usages[0].print("walk process (product)");
+    usages[1].print("plain 4-thread walk process");
+    usages[2].print("product's walk on one thread");
+    std::printf("  product / plain walk: wall %.2f  CPU %.2f  peak memory %.2f\n",
+                median(usages[0].wall) / median(usages[1].wall), median(usages[0].cpu) / median(usages[1].cpu),
+                median(usages[0].peak) / median(usages[1].peak));
+    std::printf("  product / one thread: peak memory %.2f\n", median(usages[0].peak) / median(usages[2].peak));
+}
+
 void report(const char *title, const QString &path, const TreeCounts &counts, const QString &strace,
             const QString &emptyFolder)
 {
@@ -80,6 +145,7 @@ void report(const char *title, const QString &path, const TreeCounts &counts, co
     std::printf("  du -s -B1 process                   median %8.1f ms of %d  %lld bytes\n", du.medianMs,
                 pairs, qlonglong(du.bytes));
     std::printf("  walk / du (whole processes, interleaved)  %.2f\n", walk.medianMs / du.medianMs);
+    compareWithPlainWalk(path);
     if (strace.isEmpty()) {
         std::printf("  system calls: strace is not installed\n");
         return;
@@ -104,11 +170,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("walk")) {
-        std::printf("%lld\n", qlonglong(walkOnce(arguments.at(2))));
+        std::printf("%lld\n", qlonglong(walkOnce(FileManager::defaultManager(), arguments.at(2))));
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("alone")) {
+        std::printf("%lld\n", qlonglong(walkOnce(std::make_shared<OneThreadFileManager>(), arguments.at(2))));
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("plain")) {
+        std::printf("%lld\n", qlonglong(plainFolderSize(arguments.at(2))));
         return 0;
     }
     if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: bench_folder_size [walk PATH]\n");
+        std::fprintf(stderr, "usage: bench_folder_size [walk|alone|plain PATH]\n");
         return 2;
     }
 

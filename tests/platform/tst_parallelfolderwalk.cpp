@@ -1,6 +1,7 @@
 #include "ForwardingFileManager.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
+#include "platform/CancellationError.h"
 #include "platform/FolderWalk.h"
 #include "platform/ParallelFolderWalk.h"
 #include "scanning/FileSystemInspector.h"
@@ -11,7 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <dlfcn.h>
+#include <functional>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -74,14 +79,33 @@ Walked walked(const FileManager &fileManager, const QString &path)
     return result;
 }
 
-// The size and the number of cancellation polls of one measure.
-std::pair<qint64, int> measured(const std::shared_ptr<FileManager> &fileManager, const QString &path,
-                                const SizeCalculationOptions &options)
-{
+// One measure: its size (-1 when it was cancelled), its cancellation polls and the most
+// threads the process had while it polled.
+struct Measure {
+    qint64 size = 0;
     int polls = 0;
-    const qint64 size = FileSystemInspector(fileManager)
-                            .allocatedSize(QUrl::fromLocalFile(path), options, [&] { return ++polls < 0; });
-    return {size, polls};
+    int mostThreads = 0;
+
+    bool operator==(const Measure &other) const { return size == other.size && polls == other.polls; }
+};
+
+// A measure whose predicate answers true at poll `cancelAt` (never when 0) and, when asked
+// to, counts the process's threads at each poll.
+Measure measured(const std::shared_ptr<FileManager> &fileManager, const QString &path,
+                 const SizeCalculationOptions &options, int cancelAt = 0, bool countThreads = true)
+{
+    Measure measure;
+    const auto isCancelled = [&] {
+        if (countThreads)
+            measure.mostThreads = std::max(measure.mostThreads, threadCount());
+        return ++measure.polls == cancelAt;
+    };
+    try {
+        measure.size = FileSystemInspector(fileManager).allocatedSize(QUrl::fromLocalFile(path), options, isCancelled);
+    } catch (const CancellationError &) {
+        measure.size = -1;
+    }
+    return measure;
 }
 
 // What differs between the walk on one thread and the shared one over `root`; empty when
@@ -92,29 +116,37 @@ QString differences(const QString &root, qint64 files)
     const auto shared = FileManager::defaultManager();
     const int threadsBefore = threadCount();
     const Walked reference = walked(*single, root);
-    const Walked parallel = walked(*shared, root);
+    const Walked entries = walked(*shared, root);
     const qint64 met = std::count_if(reference.visits.begin(), reference.visits.end(),
                                      [](const Visit &visit) { return visit[0] == 2; });
     if (met != files)
         return QStringLiteral("the walk met %1 regular files, not %2").arg(met).arg(files);
-    if (parallel.visits != reference.visits)
+    if (entries.visits != reference.visits)
         return QStringLiteral("%1 entries visited on one thread, %2 shared, or in another order")
             .arg(reference.visits.size())
-            .arg(parallel.visits.size());
-    if (reference.mostThreads != threadsBefore)
-        return QStringLiteral("the walk on one thread started threads");
-    if (std::thread::hardware_concurrency() > 1 && parallel.mostThreads <= threadsBefore)
-        return QStringLiteral("no helper took part");
+            .arg(entries.visits.size());
+    if (reference.mostThreads != threadsBefore || entries.mostThreads != threadsBefore)
+        return QStringLiteral("a walk for each entry started threads");
     for (const SizeCalculationOptions &options :
          {SizeCalculationOptions::full, SizeCalculationOptions::bounded}) {
-        const auto [referenceSize, referencePolls] = measured(single, root, options);
-        const auto [sharedSize, sharedPolls] = measured(shared, root, options);
-        if (sharedSize != referenceSize || sharedPolls != referencePolls)
+        const Measure oneThread = measured(single, root, options);
+        const Measure helped = measured(shared, root, options);
+        if (!(helped == oneThread))
             return QStringLiteral("measured %1 bytes with %2 polls on one thread, %3 with %4 shared")
-                .arg(referenceSize)
-                .arg(referencePolls)
-                .arg(sharedSize)
-                .arg(sharedPolls);
+                .arg(oneThread.size)
+                .arg(oneThread.polls)
+                .arg(helped.size)
+                .arg(helped.polls);
+        if (std::thread::hardware_concurrency() > 1 && helped.mostThreads <= threadsBefore)
+            return QStringLiteral("no helper took part");
+        // Cancelled halfway through: at the same poll.
+        const Measure cancelledAlone = measured(single, root, options, oneThread.polls / 2);
+        const Measure cancelledHelped = measured(shared, root, options, oneThread.polls / 2);
+        if (cancelledAlone.size != -1 || !(cancelledHelped == cancelledAlone))
+            return QStringLiteral("cancelled at poll %1 of %2: %3 polls shared")
+                .arg(oneThread.polls / 2)
+                .arg(oneThread.polls)
+                .arg(cancelledHelped.polls);
     }
     return {};
 }
@@ -161,6 +193,120 @@ void writeOddEntries(const QString &root)
         qFatal("cannot write a name that is not UTF-8");
 }
 
+// A chain of `depth` folders "d", a 5,000-byte file "f" in every hundredth, and in each of the
+// first `sideLevels` a folder "side" of 20 such files beside "d". Built and removed one level
+// at a time through descriptors: its paths are far longer than PATH_MAX.
+class FolderChain {
+public:
+    FolderChain(const QString &root, int depth, int sideLevels) : m_root(QFile::encodeName(root)), m_depth(depth), m_sideLevels(sideLevels)
+    {
+        if (::mkdir(m_root.constData(), 0755) != 0)
+            qFatal("cannot create %s", m_root.constData());
+        int fd = openFolder(AT_FDCWD, m_root.constData());
+        for (int level = 0; level < depth; ++level) {
+            if (level < sideLevels) {
+                makeFolder(fd, "side");
+                const int side = openFolder(fd, "side");
+                for (int file = 0; file < 20; ++file)
+                    write(side, QByteArray::number(file));
+                ::close(side);
+            }
+            if (level % 100 == 0)
+                write(fd, "f");
+            makeFolder(fd, "d");
+            const int below = openFolder(fd, "d");
+            ::close(fd);
+            fd = below;
+        }
+        ::close(fd);
+        struct stat info {};
+        ::stat(m_root.constData(), &info);
+        bytes += qint64(info.st_blocks) * 512;
+    }
+
+    // From the bottom up, each level through the ".." of the one below it.
+    ~FolderChain()
+    {
+        int fd = openFolder(AT_FDCWD, m_root.constData());
+        for (int level = 0; level < m_depth; ++level) {
+            const int below = openFolder(fd, "d");
+            ::close(fd);
+            fd = below;
+        }
+        for (int level = m_depth - 1; level >= 0; --level) {
+            const int above = openFolder(fd, "..");
+            ::close(fd);
+            fd = above;
+            remove(fd, "d", AT_REMOVEDIR);
+            if (level % 100 == 0)
+                remove(fd, "f", 0);
+            if (level < m_sideLevels) {
+                const int side = openFolder(fd, "side");
+                for (int file = 0; file < 20; ++file)
+                    remove(side, QByteArray::number(file), 0);
+                ::close(side);
+                remove(fd, "side", AT_REMOVEDIR);
+            }
+        }
+        ::close(fd);
+        remove(AT_FDCWD, m_root, AT_REMOVEDIR);
+    }
+
+    qint64 folders() const { return m_depth + m_sideLevels; }
+    qint64 files() const { return (m_depth + 99) / 100 + 20 * m_sideLevels; }
+    qint64 bytes = 0; // of the files and the chain's own entry
+
+private:
+    static void makeFolder(int parent, const char *name)
+    {
+        if (::mkdirat(parent, name, 0755) != 0)
+            qFatal("cannot create a folder of the chain");
+    }
+    static int openFolder(int parent, const char *name)
+    {
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            qFatal("cannot open a folder of the chain");
+        return fd;
+    }
+    void write(int parent, const QByteArray &name)
+    {
+        static const QByteArray data(5000, 'c');
+        const int fd = ::openat(parent, name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        struct stat info {};
+        if (fd < 0 || ::write(fd, data.constData(), size_t(data.size())) != data.size() || ::fstat(fd, &info) != 0
+            || ::close(fd) != 0)
+            qFatal("cannot write a file of the chain");
+        bytes += qint64(info.st_blocks) * 512;
+    }
+    static void remove(int parent, const QByteArray &name, int flags)
+    {
+        if (::unlinkat(parent, name.constData(), flags) != 0)
+            qFatal("cannot remove %s from the chain", name.constData());
+    }
+
+    QByteArray m_root;
+    int m_depth;
+    int m_sideLevels;
+};
+
+// Runs `work` on a thread of its own with a stack of `stackSize` bytes.
+void onStackOf(size_t stackSize, const std::function<void()> &work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_t thread;
+    auto run = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)) != 0)
+        qFatal("cannot start a thread");
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
 } // namespace
 
 class ParallelFolderWalkTest : public QObject {
@@ -170,6 +316,8 @@ private slots:
     void sharedWalkShowsWhatOneThreadShows_data();
     void sharedWalkShowsWhatOneThreadShows();
     void smallFolderStartsNoThread();
+    void deepChainOnASmallStack();
+    void helpersShortOfDescriptorsGiveTheirSubtreesBack();
 
 private:
     QTemporaryDir m_dir;
@@ -243,6 +391,76 @@ void ParallelFolderWalkTest::smallFolderStartsNoThread()
     const Walked small = walked(*FileManager::defaultManager(), root);
     QVERIFY(small.visits.size() < ParallelFolderWalk::shareAfter);
     QCOMPARE(small.mostThreads, threadsBefore);
+}
+
+void ParallelFolderWalkTest::deepChainOnASmallStack()
+{
+    // 20,000 levels, the first 60 with a side folder for helpers to take, measured and walked
+    // by each walk on a thread with a quarter of the stack that a secondary thread gets by
+    // default on macOS.
+    const FolderChain chain(m_dir.filePath("chain"), 20'000, 60);
+    const QString root = m_dir.filePath("chain");
+    const auto single = std::make_shared<SingleThreadFileManager>();
+    qint64 folders = 0, files = 0;
+    Measure alone, helped;
+    onStackOf(256 * 1024, [&] {
+        single->walkDirectory(root, [&](const std::optional<ResourceValues> &entry) {
+            folders += entry->isDirectory;
+            files += entry->isRegularFile;
+            return true;
+        });
+        alone = measured(single, root, SizeCalculationOptions::full);
+        helped = measured(FileManager::defaultManager(), root, SizeCalculationOptions::full);
+    });
+    QCOMPARE(folders, chain.folders());
+    QCOMPARE(files, chain.files());
+    QCOMPARE(alone.size, chain.bytes);
+    QCOMPARE(helped.size, chain.bytes);
+    QCOMPARE(helped.polls, alone.polls);
+}
+
+void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
+{
+    // The undefined-behaviour checker opens a pipe to look at an object's type before a
+    // virtual call, and fails the call when the process has no descriptor left, as it has
+    // here on purpose.
+    if (::dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        QSKIP("the undefined-behaviour checker needs free descriptors");
+    // 1,800 files beside 40 chains of 30 folders with a file in each: more descriptors than are
+    // left for the walk and its helpers to hold at once.
+    const QString root = m_dir.filePath("short");
+    writeFiles(root, 60, 30);
+    const TreeBuilder tree(root);
+    for (int chain = 0; chain < 40; ++chain) {
+        QString path = QStringLiteral("chain-%1").arg(chain);
+        for (int level = 0; level < 30; ++level)
+            tree.file((path += "/d") + "/f", "f");
+    }
+    const Measure expected = measured(std::make_shared<SingleThreadFileManager>(), root, SizeCalculationOptions::full);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Enough for helpers to start, with all but `spare` descriptors in use.
+        const rlim_t limit = 300, spare = 12;
+        const struct rlimit lowered {limit, limit};
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            ::_exit(100);
+        while (::dup(0) >= 0) {
+        }
+        for (rlim_t i = 0; i < spare; ++i)
+            ::close(int(limit - 1 - i));
+        // Counting threads would take a descriptor.
+        const Measure helped = measured(FileManager::defaultManager(), root, SizeCalculationOptions::full, 0, false);
+        if (!(helped == expected))
+            std::fprintf(stderr, "%lld bytes with %d polls, not %lld with %d\n", qlonglong(helped.size),
+                         helped.polls, qlonglong(expected.size), expected.polls);
+        ::_exit(helped == expected ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 KORVANE_TEST_MAIN(ParallelFolderWalkTest)

@@ -1,28 +1,15 @@
 #pragma once
 
+#include "platform/FileError.h"
 #include "platform/FolderListing.h"
-#include "platform/PlatformError.h"
+#include "platform/ResourceValues.h"
+#include "platform/WalkVisitor.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
-
-// What the file system says about one entry, read without following a symbolic link.
-// Sizes are absent when the platform cannot give them.
-struct ResourceValues {
-    bool isDirectory = false;
-    bool isRegularFile = false;
-    bool isSymbolicLink = false;
-    std::optional<qint64> totalAllocatedSize;
-    std::optional<qint64> allocatedSize;
-    std::optional<qint64> fileSize;
-    std::optional<QDateTime> contentModificationDate;
-};
 
 // The platform file manager: every file-system call of the system goes through it, so
 // tests can subclass it to inject failures. Paths are local paths. Throwing operations
@@ -61,17 +48,15 @@ public:
     // looked at without following a link. Throws as contentsOfDirectory() does.
     virtual void listDirectory(const QString &path, Listing listing, FolderListing &into) const;
 
-    // Called for each entry of a folder walk; answers false to end the walk. The values are
-    // absent when the entry could not be read. Sizes are read for regular files only (for a
-    // folder, a link or another entry only its type is known); the date is never read.
-    using WalkVisitor = std::function<bool(const std::optional<ResourceValues> &entry)>;
+    using WalkVisitor = ::WalkVisitor;
 
     // Visits every entry below the folder at `path` (a link there is followed), a folder
     // before its contents. Hidden entries are neither visited nor entered; symbolic links are
     // visited and never followed; files are never opened. Folders below that cannot be read
-    // are visited and not entered. Throws when `path` cannot be opened as a folder. A large
-    // folder is read by up to min(4, cores) threads (see ParallelFolderWalk); the visitor is
-    // still called on the calling thread only, in the order of a walk on one thread.
+    // are visited and not entered. Throws when `path` cannot be opened as a folder. For a
+    // visitor made from a FileTally a large folder is read by up to min(4, cores) threads (see
+    // ParallelFolderWalk); the tally still ends with what a walk on one thread gives it, on
+    // the calling thread. Any other visitor is called for each entry on the calling thread.
     virtual void walkDirectory(const QString &path, const WalkVisitor &visitor) const;
 
     // Creates the folder, with the missing folders above it when asked. An existing
@@ -107,11 +92,3 @@ public:
     // returns its path there.
     virtual QString trashItem(const QString &path) const;
 };
-
-// Which side of the file system an error came from: it picks the Cocoa code.
-enum class FileAccess { Read, Write, Other };
-
-// The error the file manager throws for a POSIX error number. `action` completes
-// "“name” couldn’t be …" ("opened", "saved", "moved" ...). Fakes use it to fail alike.
-PlatformError fileError(int posixCode, FileAccess access, const QString &action,
-                        const QString &path);

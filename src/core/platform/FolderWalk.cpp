@@ -1,11 +1,14 @@
 #include "platform/FolderWalk.h"
 
+#include "platform/FileError.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -20,9 +23,9 @@ ResourceValues typeOnly(bool isDirectory, bool isSymbolicLink)
     return values;
 }
 
-const struct dirent64 *entryAt(const std::vector<char> &entries, size_t offset)
+bool isOutOfDescriptors(int err)
 {
-    return reinterpret_cast<const struct dirent64 *>(entries.data() + offset);
+    return err == EMFILE || err == ENFILE;
 }
 
 } // namespace
@@ -39,64 +42,105 @@ ResourceValues sizeValuesFrom(const struct stat &info)
     return values;
 }
 
-FolderWalk::FolderWalk(const FileManager::WalkVisitor &visitor, const QString &path,
-                       SubtreeExchange *exchange, size_t shareAfter)
+FolderWalk::FolderWalk(const WalkVisitor &visitor, const QString &path, SubtreeExchange *exchange,
+                       size_t shareAfter, Shortage shortage)
     : m_visitor(visitor), m_path(path), m_exchange(exchange), m_shareAfter(shareAfter),
-      m_chunk(std::make_unique<char[]>(chunkSize))
+      m_shortage(shortage)
 {
 }
 
 FolderWalk::~FolderWalk()
 {
+    closeAll();
+}
+
+void FolderWalk::closeAll()
+{
     for (const Level &level : m_levels) {
         if (level.fd >= 0)
             ::close(level.fd);
     }
+    m_levels.clear();
+    m_listingsSize = 0;
 }
 
 bool FolderWalk::run(int fd)
 {
-    m_levels.emplace_back(fd);
-    return walk(0);
-}
-
-bool FolderWalk::walk(size_t depth)
-{
-    const std::vector<char> entries = listing(m_levels[depth].fd);
-    m_levels[depth].entries = &entries;
-    for (size_t offset = 0; offset < entries.size();) {
-        const struct dirent64 *entry = entryAt(entries, offset);
-        m_levels[depth].offset = offset;
-        offset += entry->d_reclen;
+    // Whichever way the run ends, it leaves no descriptor open.
+    struct Closing {
+        FolderWalk &walk;
+        ~Closing() { walk.closeAll(); }
+    } closing{*this};
+    m_met = 0;
+    enter(fd);
+    while (!m_levels.empty()) {
+        Level &level = m_levels.back();
+        if (level.next == level.end) {
+            leave();
+            continue;
+        }
+        level.current = level.next;
+        const auto *entry = reinterpret_cast<const struct dirent64 *>(m_listings.get() + level.current);
+        level.next += entry->d_reclen;
         if (entry->d_name[0] == '.')
             continue; // hidden, and "." and ".."
         ++m_met;
-        if (!visit(depth, entry->d_name, entry->d_type))
+        if (!visit(entry->d_name, entry->d_type))
             return false;
     }
     return true;
 }
 
-// The whole listing; a folder that stops reading gives what it gave so far.
-std::vector<char> FolderWalk::listing(int fd) const
+// Walks the open folder `fd` next, below the folder being read.
+void FolderWalk::enter(int fd)
 {
-    std::vector<char> entries;
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, m_chunk.get(), chunkSize);
-        if (length <= 0)
-            return entries;
-        entries.insert(entries.end(), m_chunk.get(), m_chunk.get() + length);
-    }
+    m_levels.emplace_back(fd);
+    readListing(m_levels.back());
+    const size_t depth = m_levels.size() - 1;
+    if (depth >= heldDepth)
+        release(depth - 1);
 }
 
-bool FolderWalk::visit(size_t depth, const char *name, unsigned char type)
+// The whole listing; a folder that stops reading gives what it gave so far.
+void FolderWalk::readListing(Level &level)
+{
+    level.begin = level.next = m_listingsSize;
+    for (;;) {
+        if (m_listingsCapacity - m_listingsSize < chunkSize) {
+            const size_t capacity = std::max(2 * m_listingsCapacity, m_listingsSize + chunkSize);
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (m_listingsSize > 0)
+                std::memcpy(grown.get(), m_listings.get(), m_listingsSize);
+            m_listings = std::move(grown);
+            m_listingsCapacity = capacity;
+        }
+        const ssize_t length = ::getdents64(level.fd, m_listings.get() + m_listingsSize, chunkSize);
+        if (length <= 0)
+            break;
+        m_listingsSize += size_t(length);
+    }
+    level.end = m_listingsSize;
+}
+
+// The folder being read is done: back to its parent, opened again when it was released.
+void FolderWalk::leave()
+{
+    const size_t depth = m_levels.size() - 1;
+    if (depth > 0 && m_levels[depth - 1].fd < 0)
+        reopen(depth - 1);
+    ::close(m_levels.back().fd);
+    m_listingsSize = m_levels.back().begin;
+    m_levels.pop_back();
+}
+
+bool FolderWalk::visit(const char *name, unsigned char type)
 {
     static const std::optional<ResourceValues> folder = typeOnly(true, false);
     static const std::optional<ResourceValues> link = typeOnly(false, true);
     static const std::optional<ResourceValues> other = typeOnly(false, false);
     switch (type) {
     case DT_DIR:
-        return m_visitor(folder) && visitFolder(depth, name);
+        return m_visitor(folder) && visitFolder(name);
     case DT_LNK:
         return m_visitor(link);
     case DT_REG:
@@ -106,97 +150,136 @@ bool FolderWalk::visit(size_t depth, const char *name, unsigned char type)
         return m_visitor(other);
     }
     struct stat info {};
-    if (::fstatat(m_levels[depth].fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(m_levels.back().fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return m_visitor(std::nullopt);
     const std::optional<ResourceValues> values = sizeValuesFrom(info);
     if (!m_visitor(values))
         return false;
-    return !values->isDirectory || descend(depth, name);
+    if (values->isDirectory)
+        descend(name);
+    return true;
 }
 
-// The contents of the subfolder being visited: walked here, or stood for by the exchange
+// The contents of the subfolder being visited: walked next, or stood for by the exchange
 // when another thread took them.
-bool FolderWalk::visitFolder(size_t depth, const char *name)
+bool FolderWalk::visitFolder(const char *name)
 {
-    if (!m_exchange)
-        return descend(depth, name);
+    if (!m_exchange) {
+        descend(name);
+        return true;
+    }
     shareLater();
-    Level &level = m_levels[depth];
-    if (level.nextShared == level.shared.size() || level.shared[level.nextShared].offset != level.offset)
-        return descend(depth, name);
-    SharedSubtree *subtree = level.shared[level.nextShared++].subtree;
-    const int fd = m_exchange->reclaim(subtree);
-    return fd >= 0 ? walkOpened(depth, fd) : m_exchange->reached(subtree);
+    Level &level = m_levels.back();
+    if (level.nextShared == level.shared.size() || level.shared[level.nextShared].offset != level.current) {
+        descend(name);
+        return true;
+    }
+    const std::shared_ptr<SharedSubtree> subtree = std::move(level.shared[level.nextShared++].subtree);
+    const int fd = m_exchange->reclaim(*subtree);
+    if (fd >= 0) {
+        enter(fd);
+        return true;
+    }
+    switch (m_exchange->reached(subtree)) {
+    case SubtreeExchange::Reached::Counted:
+        return true;
+    case SubtreeExchange::Reached::WalkAgain:
+        descend(name);
+        return true;
+    case SubtreeExchange::Reached::End:
+        break;
+    }
+    return false;
 }
 
-bool FolderWalk::descend(size_t depth, const char *name)
+// Opens the subfolder `name` of the folder being read to walk it next; a folder that cannot
+// be read is left out.
+void FolderWalk::descend(const char *name)
 {
-    const int fd = openOrRelease(m_levels[depth].fd, name, subfolderFlags, depth);
-    if (fd < 0)
-        return true; // a folder that cannot be read is left out
-    return walkOpened(depth, fd);
-}
-
-// Walks the open subfolder `fd` of the level `depth`, taking the descriptor over.
-bool FolderWalk::walkOpened(size_t depth, int fd)
-{
-    m_levels.emplace_back(fd);
-    if (depth + 1 >= heldDepth)
-        release(depth);
-    const bool goOn = walk(depth + 1);
-    if (goOn && m_levels[depth].fd < 0)
-        reopen(depth);
-    ::close(m_levels.back().fd);
-    m_levels.pop_back();
-    return goOn;
+    const int fd = openOrRelease(m_levels.back().fd, name, subfolderFlags, m_levels.size() - 1);
+    if (fd >= 0)
+        enter(fd);
 }
 
 // Offers the exchange the subfolders that come after the entries being visited, shallowest
-// first: those hold most of what is left. A level released for the time being offers none,
-// and neither does the walk once descriptors run short.
+// first: those hold most of what is left. Only the levels above `heldDepth` and the folder
+// being read hold descriptors to open them with (so a deep walk looks at a bounded number
+// of levels), and the walk offers none once descriptors run short.
 void FolderWalk::shareLater()
 {
-    if (m_met < m_shareAfter)
-        return;
-    for (Level &level : m_levels) {
-        if (!m_exchange->wantsSubtree())
+    if (m_met >= m_shareAfter)
+        offerLater();
+}
+
+bool FolderWalk::shareOneMore()
+{
+    m_oneMore = true;
+    offerLater();
+    const bool offered = !m_oneMore;
+    m_oneMore = false;
+    return offered;
+}
+
+void FolderWalk::offerLater()
+{
+    const size_t held = std::min(m_levels.size(), heldDepth);
+    for (size_t depth = 0; depth < held; ++depth) {
+        if (!wants() || !offerFrom(m_levels[depth]))
             return;
-        if (level.fd < 0)
-            continue;
-        const std::vector<char> &entries = *level.entries;
-        size_t offset = std::max(level.shareFrom, level.offset + entryAt(entries, level.offset)->d_reclen);
-        while (offset < entries.size() && m_exchange->wantsSubtree()) {
-            const struct dirent64 *entry = entryAt(entries, offset);
-            if (entry->d_type == DT_DIR && entry->d_name[0] != '.') {
-                const int fd = ::openat(level.fd, entry->d_name, subfolderFlags);
-                if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-                    level.shareFrom = offset;
-                    return;
-                }
-                if (fd >= 0)
-                    level.shared.push_back(Shared{offset, m_exchange->share(fd)});
-            }
-            offset += entry->d_reclen;
-        }
-        level.shareFrom = offset;
     }
+    if (m_levels.size() > held && wants())
+        offerFrom(m_levels.back());
+}
+
+// Offers the subfolders of the level after its entry being visited; false when descriptors
+// ran short.
+bool FolderWalk::offerFrom(Level &level)
+{
+    if (level.fd < 0)
+        return true; // released for the time being
+    size_t offset = std::max(level.shareFrom, level.next);
+    while (offset < level.end && wants()) {
+        const auto *entry = reinterpret_cast<const struct dirent64 *>(m_listings.get() + offset);
+        if (entry->d_type == DT_DIR && entry->d_name[0] != '.') {
+            const int fd = ::openat(level.fd, entry->d_name, subfolderFlags);
+            if (fd < 0 && isOutOfDescriptors(errno)) {
+                level.shareFrom = offset;
+                return false;
+            }
+            if (fd >= 0) {
+                level.shared.push_back(Shared{offset, m_exchange->share(fd)});
+                m_oneMore = false;
+            }
+        }
+        offset += entry->d_reclen;
+    }
+    level.shareFrom = offset;
+    return true;
 }
 
 // Opens an entry of the folder `parent`, which belongs to the level `depth`; out of
-// descriptors, gives back those of the levels above it, shallowest first. -1 when the entry
-// cannot be opened; throws when the walk has no descriptor left to give back.
+// descriptors, gives back those of the levels above it, shallowest first, then those of the
+// exchange. -1 when the entry cannot be opened; throws when no descriptor is left to give
+// back, or the walk gives none.
 int FolderWalk::openOrRelease(int parent, const char *name, int flags, size_t depth)
 {
+    bool exchangeFreed = false;
     for (;;) {
         const int fd = ::openat(parent, name, flags);
-        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
+        if (fd >= 0 || !isOutOfDescriptors(errno))
             return fd;
         const int err = errno;
+        if (m_shortage == Shortage::Throw)
+            throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
         size_t shallowest = 0;
         while (shallowest < depth && !release(shallowest))
             ++shallowest;
-        if (shallowest == depth)
+        if (shallowest < depth)
+            continue;
+        if (!m_exchange || exchangeFreed)
             throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
+        m_exchange->shortOfDescriptors();
+        exchangeFreed = true;
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "platform/FileManager.h"
+#include "platform/ResourceValues.h"
+#include "platform/WalkVisitor.h"
+
+#include <QString>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,88 +16,120 @@ struct SharedSubtree;
 
 // Where a walk hands the subfolders it has not reached yet to other threads (see
 // ParallelFolderWalk). The walk still meets each shared subfolder in its own order and then
-// either walks it after all or leaves it to the thread that took it.
+// walks it after all or leaves it to the exchange.
 class SubtreeExchange {
 public:
+    // What the walk does with a shared subfolder that another thread took.
+    enum class Reached {
+        Counted,   // nothing: the exchange stood for its entries
+        WalkAgain, // opens it again and walks it itself
+        End,       // ends the walk
+    };
+
     virtual ~SubtreeExchange() = default;
 
     // Whether another subfolder should be shared now.
     virtual bool wantsSubtree() const = 0;
     // Takes over the open subfolder `fd` and offers it to other threads.
-    virtual SharedSubtree *share(int fd) = 0;
+    virtual std::shared_ptr<SharedSubtree> share(int fd) = 0;
     // The walk reached the shared subfolder: its descriptor when no thread took it (the walk
     // goes on there), else -1.
-    virtual int reclaim(SharedSubtree *subtree) = 0;
-    // The walk reached a subfolder that another thread took: stands for its entries in the
-    // walk's order; false once the walk ends.
-    virtual bool reached(SharedSubtree *subtree) = 0;
+    virtual int reclaim(SharedSubtree &subtree) = 0;
+    // The walk reached a shared subfolder that another thread took.
+    virtual Reached reached(const std::shared_ptr<SharedSubtree> &subtree) = 0;
+    // The walk gave back all the descriptors it could and still has none: the exchange
+    // frees those of the other threads before the walk tries again.
+    virtual void shortOfDescriptors() = 0;
 };
 
 // Depth-first walk over raw getdents64 listings of descriptors opened relative to their
-// parent. The listing gives each entry's type, so only regular files (and entries whose
-// type the file system leaves unknown) cost a stat; folders and links cost nothing more.
+// parent, without recursion: the open folders are a stack on the heap, so depth costs
+// memory, not the thread's stack. The listing gives each entry's type, so only regular
+// files (and entries whose type the file system leaves unknown) cost a stat; folders and
+// links cost nothing more.
 //
 // A folder's listing is read whole before its entries are visited, so afterwards its
 // descriptor only reaches those entries. Below `heldDepth` levels a folder's descriptor is
 // closed while its subfolder is walked, and opened again through the subfolder's ".."
-// (checked to be the same folder) afterwards; when the process runs out of descriptors, the
-// shallowest ones held are given back the same way. A deep tree thus holds a bounded number
-// of descriptors, and a walk that still cannot go on throws rather than end short.
+// (checked to be the same folder) afterwards. When the process runs out of descriptors, the
+// walk gives back the shallowest ones it holds the same way, then has the exchange free
+// those of other threads (`Shortage::Release`), or it throws at once (`Shortage::Throw`,
+// for a walk whose caller has a better way out). A deep tree thus holds a bounded number of
+// descriptors, and a walk that still cannot go on throws rather than end short.
 //
 // With an exchange, once `shareAfter` entries were met, the walk offers the exchange the
 // subfolders it will reach later, shallowest first.
 class FolderWalk {
 public:
-    FolderWalk(const FileManager::WalkVisitor &visitor, const QString &path,
-               SubtreeExchange *exchange = nullptr, size_t shareAfter = 0);
+    enum class Shortage { Release, Throw };
+
+    FolderWalk(const WalkVisitor &visitor, const QString &path, SubtreeExchange *exchange = nullptr,
+               size_t shareAfter = 0, Shortage shortage = Shortage::Release);
     ~FolderWalk();
     FolderWalk(const FolderWalk &) = delete;
     FolderWalk &operator=(const FolderWalk &) = delete;
 
-    // Visits everything below the open folder `fd`, which the walk takes over; false once
-    // the visitor ended the walk.
+    // Visits everything below the open folder `fd`, which the walk takes over and closes
+    // with all it opened; false once the visitor or the exchange ended the walk. May run
+    // again, its memory reused.
     bool run(int fd);
+
+    // While the walk waits in its exchange: offers the next subfolder it would offer even
+    // though the exchange wants none now; false when none is left to offer.
+    bool shareOneMore();
 
 private:
     static constexpr size_t chunkSize = 32 * 1024;
     static constexpr size_t heldDepth = 16;
 
     struct Shared {
-        size_t offset; // of the subfolder's entry in the listing
-        SharedSubtree *subtree;
+        size_t offset; // of the subfolder's entry in the listings
+        std::shared_ptr<SharedSubtree> subtree;
     };
 
+    // One open folder; its listing lies in m_listings from `begin` to `end`.
     struct Level {
         explicit Level(int fd) : fd(fd) {}
 
         int fd; // -1 while released
         dev_t device = 0;
         ino_t inode = 0;
-        const std::vector<char> *entries = nullptr;
-        size_t offset = 0;     // of the entry being visited
-        size_t shareFrom = 0;  // of the first entry not yet considered for sharing
+        size_t begin = 0;
+        size_t end = 0;
+        size_t current = 0;   // offset of the entry being visited
+        size_t next = 0;      // of the entry after it
+        size_t shareFrom = 0; // of the first entry not yet considered for sharing
         std::vector<Shared> shared;
         size_t nextShared = 0; // the first of `shared` not reached yet
     };
 
-    bool walk(size_t depth);
-    std::vector<char> listing(int fd) const;
-    bool visit(size_t depth, const char *name, unsigned char type);
-    bool visitFolder(size_t depth, const char *name);
-    bool descend(size_t depth, const char *name);
-    bool walkOpened(size_t depth, int fd);
+    void closeAll();
+    void enter(int fd);
+    void readListing(Level &level);
+    void leave();
+    bool visit(const char *name, unsigned char type);
+    bool visitFolder(const char *name);
+    void descend(const char *name);
     void shareLater();
+    void offerLater();
+    bool offerFrom(Level &level);
+    bool wants() const { return m_oneMore || m_exchange->wantsSubtree(); }
     int openOrRelease(int parent, const char *name, int flags, size_t depth);
     bool release(size_t depth);
     void reopen(size_t depth);
 
-    const FileManager::WalkVisitor &m_visitor;
+    const WalkVisitor &m_visitor;
     const QString &m_path;
     SubtreeExchange *m_exchange;
-    size_t m_shareAfter;
+    const size_t m_shareAfter;
+    const Shortage m_shortage;
     size_t m_met = 0;
-    std::unique_ptr<char[]> m_chunk;
+    bool m_oneMore = false; // one offer is due whatever the exchange wants
     std::vector<Level> m_levels; // the folders from the start down to the one being read
+    // The listings of m_levels, one after the other; never zero-filled.
+    std::unique_ptr<char[]> m_listings;
+    size_t m_listingsSize = 0;
+    size_t m_listingsCapacity = 0;
 };
 
 // Type and sizes of an entry; the date is left out.

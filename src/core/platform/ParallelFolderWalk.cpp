@@ -1,14 +1,14 @@
 #include "platform/ParallelFolderWalk.h"
 
+#include "platform/FileTally.h"
 #include "platform/FolderWalk.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
-#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -20,15 +20,6 @@ constexpr size_t maxWalkers = 4;
 // with two (see FolderWalk).
 constexpr rlim_t descriptorsForHelpers = 256;
 
-// Records a helper hands over at a time.
-constexpr size_t recordsPerBatch = 256;
-
-// One entry met in a subtree, or a subfolder of it that another helper took.
-struct WalkRecord {
-    std::optional<ResourceValues> entry;
-    SharedSubtree *subtree = nullptr;
-};
-
 } // namespace
 
 // A subfolder offered to the helpers. Whoever takes it first walks it: the thread that
@@ -36,16 +27,25 @@ struct WalkRecord {
 struct SharedSubtree {
     enum class State { Offered, Reclaimed, Taken };
 
+    // What the subtree adds up to, in the walk's order: the totals of its entries up to a
+    // subfolder that another thread took, then that subfolder, and so on.
+    struct Part {
+        SubtreeTotals totals;
+        std::shared_ptr<SharedSubtree> then; // null for the last part
+    };
+
     explicit SharedSubtree(int fd) : fd(fd) {}
+    ~SharedSubtree();
+    SharedSubtree(const SharedSubtree &) = delete;
+    SharedSubtree &operator=(const SharedSubtree &) = delete;
 
     const int fd; // belongs to the subtree while it is offered
     std::atomic<State> state{State::Offered};
 
-    std::mutex mutex; // guards what follows
-    std::condition_variable changed;
-    std::vector<WalkRecord> records; // written by the helper, not replayed yet
-    bool finished = false;
-    std::exception_ptr error;
+    // Written by the thread that took it; read once `finished` is set.
+    std::vector<Part> parts;
+    bool givenBack = false; // the parts are to be left, and the subtree walked again
+    std::atomic<bool> finished{false}; // set under the walk's mutex, after all of the above
 
     bool claim(State by)
     {
@@ -54,80 +54,188 @@ struct SharedSubtree {
     }
 };
 
-// Collects a helper's records and hands them over in batches.
-class ParallelFolderWalk::Recorder {
-public:
-    explicit Recorder(SharedSubtree &subtree) : m_subtree(subtree) { m_batch.reserve(recordsPerBatch); }
-
-    void add(WalkRecord record)
-    {
-        m_batch.push_back(std::move(record));
-        if (m_batch.size() == recordsPerBatch)
-            handOver(false, nullptr);
-    }
-
-    void finish(std::exception_ptr error) { handOver(true, std::move(error)); }
-
-private:
-    void handOver(bool finished, std::exception_ptr error)
-    {
-        {
-            const std::lock_guard lock(m_subtree.mutex);
-            if (m_subtree.records.empty())
-                m_subtree.records.swap(m_batch); // the usual case: the replay keeps up
-            else
-                std::move(m_batch.begin(), m_batch.end(), std::back_inserter(m_subtree.records));
-            m_subtree.finished = finished;
-            m_subtree.error = std::move(error);
+// Closes the descriptor of a subtree nobody took, and lets go of the subtrees within it one
+// by one rather than by recursion: they may nest as deep as the folders. A finished one is
+// read by nobody else any more; an unfinished one goes with the thread that counts it.
+SharedSubtree::~SharedSubtree()
+{
+    if (state == State::Offered)
+        ::close(fd);
+    std::vector<std::shared_ptr<SharedSubtree>> within;
+    const auto collect = [&](std::vector<Part> &from) {
+        for (Part &part : from) {
+            if (part.then)
+                within.push_back(std::move(part.then));
         }
-        m_batch.clear();
-        m_batch.reserve(recordsPerBatch);
-        m_subtree.changed.notify_one();
+    };
+    collect(parts);
+    while (!within.empty()) {
+        const std::shared_ptr<SharedSubtree> subtree = std::move(within.back());
+        within.pop_back();
+        if (subtree->finished)
+            collect(subtree->parts);
     }
+}
 
-    SharedSubtree &m_subtree;
-    std::vector<WalkRecord> m_batch;
-};
-
-// The walk's side of sharing, for its own thread (no recorder) or for a helper.
-class ParallelFolderWalk::Exchange : public SubtreeExchange {
+// Counts subtrees into their parts, on a helper or on the walk's own thread while it waits.
+// A subtree whose count cannot be finished here is given back.
+class ParallelFolderWalk::Counter : public SubtreeExchange {
 public:
-    Exchange(ParallelFolderWalk &walk, Recorder *recorder) : m_walk(walk), m_recorder(recorder) {}
-
-    bool wantsSubtree() const override
+    explicit Counter(ParallelFolderWalk &walk)
+        : m_walk(walk), m_visitor([this](const WalkVisitor::Entry &entry) { return count(entry); }),
+          m_folderWalk(m_visitor, walk.m_path, this, 0, FolderWalk::Shortage::Throw)
     {
-        return m_walk.m_waiting < m_walk.helperCount() && !m_walk.m_stopped;
     }
 
-    SharedSubtree *share(int fd) override { return m_walk.offer(fd); }
-
-    int reclaim(SharedSubtree *subtree) override
+    void walk(SharedSubtree &subtree)
     {
-        if (!subtree->claim(SharedSubtree::State::Reclaimed))
-            return -1;
-        --m_walk.m_waiting;
-        return subtree->fd;
+        m_subtree = &subtree;
+        m_files = 0;
+        m_overBound = false;
+        bool givenBack = true;
+        try {
+            subtree.parts.emplace_back();
+            givenBack = !m_folderWalk.run(subtree.fd) && (m_overBound || m_walk.m_short);
+        } catch (...) {
+            // Out of descriptors, or a folder moved away: left to the walk's own thread.
+        }
+        m_walk.finish(subtree, givenBack);
     }
 
-    bool reached(SharedSubtree *subtree) override
+    bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
+    std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
+    int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
+    void shortOfDescriptors() override {} // its walk throws instead
+
+    // Another thread counts it: it goes in as a part of its own.
+    Reached reached(const std::shared_ptr<SharedSubtree> &subtree) override
     {
-        if (!m_recorder)
-            return m_walk.replay(*subtree);
-        m_recorder->add(WalkRecord{std::nullopt, subtree});
-        return !m_walk.m_stopped;
+        if (m_walk.m_stopped)
+            return Reached::End;
+        m_subtree->parts.back().then = subtree;
+        m_subtree->parts.emplace_back();
+        return Reached::Counted;
     }
 
 private:
+    // A subtree that alone holds more files than the bound is given back at once: the bound
+    // falls in it.
+    bool count(const WalkVisitor::Entry &entry)
+    {
+        if (m_walk.m_stopped.load(std::memory_order_relaxed) || m_walk.m_short.load(std::memory_order_relaxed))
+            return false;
+        SubtreeTotals &totals = m_subtree->parts.back().totals;
+        const qint64 filesBefore = totals.files;
+        m_walk.m_tally->count(entry, totals);
+        m_files += totals.files - filesBefore;
+        const std::optional<qint64> &bound = m_walk.m_tally->maxFileCount();
+        m_overBound = bound && m_files > *bound;
+        return !m_overBound;
+    }
+
     ParallelFolderWalk &m_walk;
-    Recorder *m_recorder;
+    const WalkVisitor m_visitor;
+    FolderWalk m_folderWalk;
+    SharedSubtree *m_subtree = nullptr; // being counted
+    qint64 m_files = 0;                 // in all its parts
+    bool m_overBound = false;
 };
 
-ParallelFolderWalk::ParallelFolderWalk(const FileManager::WalkVisitor &visitor, const QString &path)
-    : m_visitor(visitor), m_path(path)
+// The walk's own side of sharing: the totals of what the helpers took go into the tally, in
+// the walk's order.
+class ParallelFolderWalk::OwnExchange : public SubtreeExchange {
+public:
+    explicit OwnExchange(ParallelFolderWalk &walk) : m_walk(walk) {}
+
+    // The walk this exchange serves.
+    void serve(FolderWalk &walk) { m_ownWalk = &walk; }
+
+    bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
+    std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
+    int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
+    void shortOfDescriptors() override { m_walk.freeDescriptors(); }
+
+    Reached reached(const std::shared_ptr<SharedSubtree> &subtree) override
+    {
+        const std::optional<qint64> files = settle(*subtree);
+        if (!files || !m_walk.m_tally->fits(*files))
+            return Reached::WalkAgain;
+        // The parts in the walk's order, the subtrees within them where they come.
+        std::vector<std::pair<SharedSubtree *, size_t>> stack{{subtree.get(), 0}};
+        while (!stack.empty()) {
+            SharedSubtree *current = stack.back().first;
+            const size_t index = stack.back().second++;
+            if (index == current->parts.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const SharedSubtree::Part &part = current->parts[index];
+            if (!m_walk.m_tally->add(part.totals))
+                return Reached::End;
+            if (part.then)
+                stack.emplace_back(part.then.get(), 0);
+        }
+        return Reached::Counted;
+    }
+
+private:
+    // Waits until the subtree and those within it are counted; their files, or nothing when
+    // one of them was given back.
+    std::optional<qint64> settle(SharedSubtree &subtree)
+    {
+        qint64 files = 0;
+        std::vector<SharedSubtree *> pending{&subtree};
+        while (!pending.empty()) {
+            SharedSubtree *current = pending.back();
+            pending.pop_back();
+            awaitFinished(*current);
+            if (current->givenBack)
+                return std::nullopt;
+            for (const SharedSubtree::Part &part : current->parts) {
+                files += part.totals.files;
+                if (part.then)
+                    pending.push_back(part.then.get());
+            }
+        }
+        return files;
+    }
+
+    // Counts the subtrees offered meanwhile, as a helper would, so that this thread works too;
+    // when none is offered, it offers itself one more of its own walk's.
+    void awaitFinished(SharedSubtree &subtree)
+    {
+        for (;;) {
+            bool idle = false;
+            {
+                const std::lock_guard lock(m_walk.m_mutex);
+                if (subtree.finished)
+                    return;
+                idle = m_walk.m_queue.empty();
+            }
+            if (idle && (m_walk.m_short || !m_ownWalk->shareOneMore())) {
+                std::unique_lock lock(m_walk.m_mutex);
+                m_walk.m_changed.wait(lock, [&] { return subtree.finished || !m_walk.m_queue.empty(); });
+                if (subtree.finished)
+                    return;
+            }
+            if (const std::shared_ptr<SharedSubtree> offered = m_walk.takeOffered()) {
+                if (!m_walk.m_ownCounter)
+                    m_walk.m_ownCounter = std::make_unique<Counter>(m_walk);
+                m_walk.m_ownCounter->walk(*offered);
+            }
+        }
+    }
+
+    ParallelFolderWalk &m_walk;
+    FolderWalk *m_ownWalk = nullptr;
+};
+
+ParallelFolderWalk::ParallelFolderWalk(const WalkVisitor &visitor, const QString &path)
+    : m_visitor(visitor), m_tally(visitor.tally()), m_path(path)
 {
 }
 
-// Stops the helpers and waits for them; closes what was offered and never taken.
+// Stops the helpers and waits for them; what was offered and never taken closes with the queue.
 ParallelFolderWalk::~ParallelFolderWalk()
 {
     m_stopped = true;
@@ -138,16 +246,16 @@ ParallelFolderWalk::~ParallelFolderWalk()
     m_offered.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
-    for (const std::unique_ptr<SharedSubtree> &subtree : m_subtrees) {
-        if (subtree->state == SharedSubtree::State::Offered)
-            ::close(subtree->fd);
-    }
 }
 
 bool ParallelFolderWalk::run(int fd)
 {
-    Exchange exchange(*this, nullptr);
-    return FolderWalk(m_visitor, m_path, &exchange, shareAfter).run(fd);
+    if (!m_tally)
+        return FolderWalk(m_visitor, m_path).run(fd);
+    OwnExchange exchange(*this);
+    FolderWalk walk(m_visitor, m_path, &exchange, shareAfter);
+    exchange.serve(walk);
+    return walk.run(fd);
 }
 
 bool ParallelFolderWalk::helpersAllowed() const
@@ -166,14 +274,18 @@ size_t ParallelFolderWalk::helperCount()
     return *m_helpers;
 }
 
+bool ParallelFolderWalk::wantsSubtree()
+{
+    return m_waiting < helperCount() && !m_stopped && !m_short;
+}
+
 // Queues the subfolder for the helpers, starting another helper while there are fewer than
 // allowed. Without a helper (none could be started) the subfolder waits to be reclaimed.
-SharedSubtree *ParallelFolderWalk::offer(int fd)
+std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd)
 {
-    SharedSubtree *subtree = nullptr;
+    auto subtree = std::make_shared<SharedSubtree>(fd);
     {
         const std::lock_guard lock(m_mutex);
-        subtree = m_subtrees.emplace_back(std::make_unique<SharedSubtree>(fd)).get();
         m_queue.push_back(subtree);
         ++m_waiting;
         if (m_threads.size() < helperCount()) {
@@ -184,11 +296,21 @@ SharedSubtree *ParallelFolderWalk::offer(int fd)
         }
     }
     m_offered.notify_one();
+    m_changed.notify_one();
     return subtree;
+}
+
+int ParallelFolderWalk::reclaim(SharedSubtree &subtree)
+{
+    if (!subtree.claim(SharedSubtree::State::Reclaimed))
+        return -1;
+    --m_waiting;
+    return subtree.fd;
 }
 
 void ParallelFolderWalk::help()
 {
+    Counter counter(*this);
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
@@ -196,90 +318,52 @@ void ParallelFolderWalk::help()
             if (m_finishing)
                 return;
         }
-        if (SharedSubtree *subtree = takeOffered())
-            record(*subtree);
+        if (const std::shared_ptr<SharedSubtree> subtree = takeOffered())
+            counter.walk(*subtree);
     }
 }
 
 // The oldest offered subtree, taken; null when none is left.
-SharedSubtree *ParallelFolderWalk::takeOffered()
+std::shared_ptr<SharedSubtree> ParallelFolderWalk::takeOffered()
 {
     const std::lock_guard lock(m_mutex);
     while (!m_queue.empty()) {
-        SharedSubtree *subtree = m_queue.front();
+        std::shared_ptr<SharedSubtree> subtree = std::move(m_queue.front());
         m_queue.pop_front();
         if (subtree->claim(SharedSubtree::State::Taken)) {
             --m_waiting;
+            ++m_counting;
             return subtree;
         }
     }
     return nullptr;
 }
 
-// Walks the subtree into records; ends early once the walk stopped.
-void ParallelFolderWalk::record(SharedSubtree &subtree)
+void ParallelFolderWalk::finish(SharedSubtree &subtree, bool givenBack)
 {
-    Recorder recorder(subtree);
-    Exchange exchange(*this, &recorder);
-    const FileManager::WalkVisitor visitor = [&](const std::optional<ResourceValues> &entry) {
-        if (m_stopped)
-            return false;
-        recorder.add(WalkRecord{entry, nullptr});
-        return true;
-    };
-    std::exception_ptr error;
-    try {
-        FolderWalk(visitor, m_path, &exchange).run(subtree.fd);
-    } catch (...) {
-        error = std::current_exception();
+    {
+        const std::lock_guard lock(m_mutex);
+        subtree.givenBack = givenBack;
+        subtree.finished = true;
+        --m_counting;
     }
-    recorder.finish(std::move(error));
+    m_changed.notify_one();
 }
 
-// Hands the subtree's records to the visitor as the helper writes them, and rethrows the
-// error it ended with; false once the visitor ended the walk.
-bool ParallelFolderWalk::replay(SharedSubtree &subtree)
+// The walk's own thread ran out of descriptors: no more sharing, and the other threads give
+// back what they count and what waits to be counted, closing every descriptor they hold.
+void ParallelFolderWalk::freeDescriptors()
 {
-    std::vector<WalkRecord> batch;
-    for (;;) {
-        awaitRecords(subtree);
-        bool finished = false;
-        std::exception_ptr error;
-        {
-            const std::lock_guard lock(subtree.mutex);
-            batch.swap(subtree.records);
-            finished = subtree.finished;
-            error = subtree.error;
-        }
-        for (const WalkRecord &record : batch) {
-            if (record.subtree ? !replay(*record.subtree) : !m_visitor(record.entry))
-                return false;
-        }
-        batch.clear();
-        if (finished) {
-            if (error)
-                std::rethrow_exception(error);
-            return true;
+    m_short = true;
+    std::unique_lock lock(m_mutex);
+    for (const std::shared_ptr<SharedSubtree> &subtree : m_queue) {
+        if (subtree->claim(SharedSubtree::State::Taken)) {
+            --m_waiting;
+            ::close(subtree->fd);
+            subtree->givenBack = true;
+            subtree->finished = true;
         }
     }
-}
-
-// Waits until the subtree has records to replay or is finished; walks the subtrees offered
-// meanwhile into records, as a helper would, so that the walk's own thread works too.
-void ParallelFolderWalk::awaitRecords(SharedSubtree &subtree)
-{
-    const auto ready = [&] { return subtree.finished || !subtree.records.empty(); };
-    for (;;) {
-        {
-            const std::lock_guard lock(subtree.mutex);
-            if (ready())
-                return;
-        }
-        SharedSubtree *offered = takeOffered();
-        if (!offered)
-            break;
-        record(*offered);
-    }
-    std::unique_lock lock(subtree.mutex);
-    subtree.changed.wait(lock, ready);
+    m_queue.clear();
+    m_changed.wait(lock, [this] { return m_counting == 0; });
 }

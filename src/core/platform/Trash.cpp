@@ -1,6 +1,6 @@
 #include "platform/Trash.h"
 
-#include "platform/FileManager.h"
+#include "platform/FileError.h"
 #include "platform/UrlPath.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "platform/CancellationError.h"
 #include "platform/FileManager.h"
+#include "platform/FileTally.h"
 #include "platform/SystemLog.h"
 
 #include <cerrno>
@@ -39,35 +40,20 @@ qint64 FileSystemInspector::allocatedSize(const QUrl &url, const SizeCalculation
     if (!isDirectory)
         return fileSize(path);
 
-    qint64 total = fileSize(path);
-    qint64 count = 0;
-    bool cancelled = false;
-    bool started = false;
-    const auto visit = [&](const std::optional<ResourceValues> &entry) {
-        started = true;
-        if (count % filesPerPoll == 0 && isCancelled()) {
-            cancelled = true;
-            return false;
-        }
-        if (!entry || entry->isSymbolicLink || !entry->isRegularFile)
-            return true;
-        if (options.maxFileCount && count + 1 > *options.maxFileCount)
-            return false;
-        ++count;
-        total += resourceSize(*entry);
-        return true;
-    };
+    const qint64 ownEntry = fileSize(path);
+    FileTally tally(options.maxFileCount, filesPerPoll, resourceSize, isCancelled);
     try {
-        m_fileManager->walkDirectory(path, visit);
+        m_fileManager->walkDirectory(path, WalkVisitor(tally));
     } catch (const PlatformError &error) {
         // A folder that cannot be opened counts its own entry. A walk that broke off (out of
         // descriptors, say) is logged, so its smaller total is not taken silently for the whole.
-        if (started || isOutOfDescriptors(error))
+        if (tally.entries() > 0 || isOutOfDescriptors(error))
             SystemLog::write(QStringLiteral("The size of %1 is incomplete: %2")
                                  .arg(path, error.localizedDescription()));
     }
-    if (cancelled)
+    if (tally.cancelled())
         throw CancellationError();
+    const qint64 total = ownEntry + tally.bytes();
     return total > 0 ? total : folderFloor;
 }
 

@@ -26,7 +26,9 @@ public:
     // A missing item counts 0 and a file its own allocated size (0 stays 0). A folder counts
     // its own entry plus its visible regular files up to `options`' bound, and 4096 when that
     // adds up to nothing. Links are never followed nor counted. `isCancelled` is asked first
-    // and then before each entry met while the count of added files is a multiple of 128.
+    // and then before each entry met while the count of added files is a multiple of 128,
+    // always on the calling thread: for a subtree that a helper of the walk counted, as many
+    // times, in order, when its totals come in (see FileTally).
     qint64 allocatedSize(const QUrl &url, const SizeCalculationOptions &options,
                          const std::function<bool()> &isCancelled) const;
 

@@ -12,11 +12,11 @@
 
 #include "BenchMeasure.h"
 #include "BenchTrees.h"
+#include "OneThreadFileManager.h"
 #include "PlainFolderWalk.h"
 #include "ProcessUsage.h"
 
 #include "platform/FileManager.h"
-#include "platform/FolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
 #include <QCoreApplication>
@@ -25,8 +25,6 @@
 
 #include <array>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,18 +34,6 @@ constexpr int pairs = 21;
 struct Timing {
     double medianMs = 0;
     qint64 bytes = 0;
-};
-
-// The file manager with the product's walk on the calling thread alone.
-class OneThreadFileManager : public FileManager {
-public:
-    void walkDirectory(const QString &path, const WalkVisitor &visitor) const override
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-        FolderWalk(visitor, path).run(fd);
-    }
 };
 
 qint64 walkOnce(const std::shared_ptr<FileManager> &fileManager, const QString &path)

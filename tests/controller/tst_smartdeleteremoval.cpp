@@ -1,14 +1,14 @@
 #include "BundleBuilder.h"
 #include "ControllerHarness.h"
+#include "HelperBundleCopy.h"
 #include "KorvaneTestMain.h"
-#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 // The Smart Delete road on one real Trash folder: the real helper program watches the
@@ -20,16 +20,6 @@ namespace {
 
 const QString helperBundle = QStringLiteral(KORVANE_HELPER_BUNDLE);
 const QString identifier = QStringLiteral("com.demo.Sketchpad");
-
-bool isWatching(qint64 pid)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo &entry : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.symLinkTarget().endsWith(QLatin1String("inotify")))
-            return true;
-    }
-    return false;
-}
 
 QStringList namesIn(const QString &folder)
 {
@@ -50,7 +40,6 @@ private:
     QString home(const QString &relative) const { return m_harness->fixture.home().path(relative); }
     QString pendingAppPath() const;
     int launches() const;
-    void startHelper();
 
     std::unique_ptr<ControllerHarness> m_harness;
     std::unique_ptr<QTemporaryDir> m_bundles;
@@ -63,7 +52,9 @@ void SmartDeleteRemovalTest::init()
     // The cleanup moves into the fixture home's Trash, the one the helper watches.
     m_harness->cleanupFiles->home = m_harness->fixture.homePath();
     m_harness->fixture.home().folder(QStringLiteral(".Trash"));
-    startHelper();
+    m_bundles = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_bundles->isValid());
+    startHelperBundleCopy(m_helper, helperBundle, m_bundles->path(), m_harness->fixture.homePath());
 }
 
 void SmartDeleteRemovalTest::cleanup()
@@ -73,34 +64,6 @@ void SmartDeleteRemovalTest::cleanup()
         m_helper.waitForFinished();
     }
     m_harness.reset();
-}
-
-void SmartDeleteRemovalTest::startHelper()
-{
-    m_bundles = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_bundles->isValid());
-    const TreeBuilder tree(m_bundles->path());
-    const QString main = QStringLiteral("Korvane.app/Contents/");
-    tree.file(main + QStringLiteral("Info.plist"),
-              PropertyList::xml({{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.korvane.Korvane")},
-                                 {QStringLiteral("CFBundleExecutable"), QStringLiteral("Korvane")}}));
-    const QString stub = tree.file(main + QStringLiteral("MacOS/Korvane"),
-                                   "#!/bin/sh\necho started >> \"$HOME/stub-launches\"\n");
-    QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString helper = main + QStringLiteral("Library/LoginItems/KorvaneSmartDeleteHelper.app/Contents/");
-    tree.folder(helper + QStringLiteral("MacOS"));
-    QVERIFY(QFile::copy(helperBundle + QStringLiteral("/Contents/Info.plist"), tree.path(helper + "Info.plist")));
-    QVERIFY(QFile::copy(helperBundle + QStringLiteral("/Contents/MacOS/KorvaneSmartDeleteHelper"),
-                        tree.path(helper + "MacOS/KorvaneSmartDeleteHelper")));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_harness->fixture.homePath());
-    m_helper.setProcessEnvironment(environment);
-    m_helper.setProgram(tree.path(helper + "MacOS/KorvaneSmartDeleteHelper"));
-    m_helper.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_helper.start();
-    QVERIFY(m_helper.waitForStarted());
-    QTRY_VERIFY(isWatching(m_helper.processId()));
 }
 
 QString SmartDeleteRemovalTest::pendingAppPath() const

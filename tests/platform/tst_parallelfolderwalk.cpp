@@ -1,8 +1,7 @@
-#include "ForwardingFileManager.h"
 #include "KorvaneTestMain.h"
+#include "OneThreadFileManager.h"
 #include "TreeBuilder.h"
 #include "platform/CancellationError.h"
-#include "platform/FolderWalk.h"
 #include "platform/ParallelFolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
@@ -24,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The walk of FileManager on one thread, as it was before helpers: the reference.
-class SingleThreadFileManager : public ForwardingFileManager {
-public:
-    void walkDirectory(const QString &path, const WalkVisitor &visitor) const override
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            throw fileError(errno, FileAccess::Read, QStringLiteral("opened"), path);
-        FolderWalk(visitor, path).run(fd);
-    }
-};
 
 // One visited entry: -1 when unreadable, else its type bits, then its three sizes (-1 absent).
 using Visit = std::array<qint64, 4>;
@@ -108,11 +95,11 @@ Measure measured(const std::shared_ptr<FileManager> &fileManager, const QString 
     return measure;
 }
 
-// What differs between the walk on one thread and the shared one over `root`; empty when
-// nothing does. `files` is how many regular files the walk must meet.
+// What differs between the walk on one thread, the reference, and the shared one over
+// `root`; empty when nothing does. `files` is how many regular files the walk must meet.
 QString differences(const QString &root, qint64 files)
 {
-    const auto single = std::make_shared<SingleThreadFileManager>();
+    const auto single = std::make_shared<OneThreadFileManager>();
     const auto shared = FileManager::defaultManager();
     const int threadsBefore = threadCount();
     const Walked reference = walked(*single, root);
@@ -400,7 +387,7 @@ void ParallelFolderWalkTest::deepChainOnASmallStack()
     // default on macOS.
     const FolderChain chain(m_dir.filePath("chain"), 20'000, 60);
     const QString root = m_dir.filePath("chain");
-    const auto single = std::make_shared<SingleThreadFileManager>();
+    const auto single = std::make_shared<OneThreadFileManager>();
     qint64 folders = 0, files = 0;
     Measure alone, helped;
     onStackOf(256 * 1024, [&] {
@@ -436,7 +423,7 @@ void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
         for (int level = 0; level < 30; ++level)
             tree.file((path += "/d") + "/f", "f");
     }
-    const Measure expected = measured(std::make_shared<SingleThreadFileManager>(), root, SizeCalculationOptions::full);
+    const Measure expected = measured(std::make_shared<OneThreadFileManager>(), root, SizeCalculationOptions::full);
 
     const pid_t child = ::fork();
     QVERIFY(child >= 0);

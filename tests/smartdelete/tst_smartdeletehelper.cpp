@@ -1,10 +1,10 @@
+#include "HelperBundleCopy.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,17 +19,6 @@ namespace {
 
 const QString helperBundle = QStringLiteral(KORVANE_HELPER_BUNDLE);
 const QDateTime baseTime = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
-
-// Whether the process holds an inotify descriptor, that is, watches the Trash.
-bool isWatching(qint64 pid)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo &entry : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.symLinkTarget().endsWith(QLatin1String("inotify")))
-            return true;
-    }
-    return false;
-}
 
 bool isStopped(qint64 pid)
 {
@@ -83,28 +72,8 @@ void SmartDeleteHelperTest::init()
     // Already in the Trash, and newer than anything trashed later.
     makeBundle(QStringLiteral("home/.Trash/Old.app"), QStringLiteral("com.example.old"), baseTime.addDays(1));
 
-    const QString main = QStringLiteral("bundles/Korvane.app/Contents/");
-    m_tree->file(main + QStringLiteral("Info.plist"),
-                 PropertyList::xml({{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.korvane.Korvane")},
-                                    {QStringLiteral("CFBundleExecutable"), QStringLiteral("Korvane")}}));
-    const QString stub = m_tree->file(main + QStringLiteral("MacOS/Korvane"),
-                                      "#!/bin/sh\necho started >> \"$HOME/stub-launches\"\n");
-    QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-    const QString helper = m_tree->path(main + QStringLiteral("Library/LoginItems/KorvaneSmartDeleteHelper.app/Contents/"));
-    m_tree->folder(main + QStringLiteral("Library/LoginItems/KorvaneSmartDeleteHelper.app/Contents/MacOS"));
-    QVERIFY(QFile::copy(helperBundle + QStringLiteral("/Contents/Info.plist"), helper + QStringLiteral("Info.plist")));
-    QVERIFY(QFile::copy(helperBundle + QStringLiteral("/Contents/MacOS/KorvaneSmartDeleteHelper"),
-                        helper + QStringLiteral("MacOS/KorvaneSmartDeleteHelper")));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_tree->path(QStringLiteral("home")));
-    m_helper.setProcessEnvironment(environment);
-    m_helper.setProgram(helper + QStringLiteral("MacOS/KorvaneSmartDeleteHelper"));
-    m_helper.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_helper.start();
-    QVERIFY(m_helper.waitForStarted());
-    QTRY_VERIFY(isWatching(m_helper.processId()));
+    startHelperBundleCopy(m_helper, helperBundle, m_tree->path(QStringLiteral("bundles")),
+                          m_tree->path(QStringLiteral("home")));
 }
 
 void SmartDeleteHelperTest::cleanup()

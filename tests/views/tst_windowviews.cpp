@@ -50,6 +50,8 @@ private slots:
     void historyCommandSwitchesTheTab();
     void menuEntriesShowTheirShortcuts_data();
     void menuEntriesShowTheirShortcuts();
+    void menuOpensOnTheFirstClickAfterClosing_data();
+    void menuOpensOnTheFirstClickAfterClosing();
     void quitEndsTheEventLoop();
     void dropScansTheFirstFileOnly();
     void nonFileDragIsRefused();
@@ -217,6 +219,35 @@ void WindowViewsTest::menuEntriesShowTheirShortcuts()
         m_views->saveScreens("command-menu");
     m_views->key(Qt::Key_Escape);
     QTRY_VERIFY(!m_views->item(command + "Item"));
+}
+
+void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("application menu, Escape") << "applicationMenu" << "quitCommandItem" << true;
+    QTest::newRow("application menu, click elsewhere") << "applicationMenu" << "quitCommandItem" << false;
+    QTest::newRow("command menu, Escape") << "commandsMenu" << "historyCommandItem" << true;
+    QTest::newRow("command menu, click elsewhere") << "commandsMenu" << "historyCommandItem" << false;
+}
+
+// A menu closed without a choice opens again on the next click on its title, every time.
+void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(bool, byEscape);
+    startWindow();
+    for (int round = 0; round < 3; ++round) {
+        m_views->openMenu(menu);
+        QVERIFY2(waitForItem(entry), qPrintable(QStringLiteral("no menu after click %1").arg(round + 1)));
+        if (byEscape)
+            m_views->key(Qt::Key_Escape);
+        else
+            m_views->click(m_views->item("statusMessage"));
+        QTRY_VERIFY(!m_views->item(entry));
+    }
 }
 
 // "Quit Korvane", chosen or by its key, ends the event loop the way SIGTERM does.

@@ -18,7 +18,23 @@ ApplicationWindow {
     menuBar: MenuBar {
         objectName: "menuBar"
         delegate: MenuBarItem {
+            id: title
+            // Whether the click now being handled closes the open menu.
+            property bool clickCloses: false
+
             objectName: menu ? menu.objectName + "Title" : ""
+            onClicked: clickCloses = menu.visible
+            // The bar takes a menu closed under the pointer other than by a click on its title
+            // (by Escape) for still open: the next click would only close it again, and a hover
+            // over another title would open that one. Triggering the title again ends that.
+            Connections {
+                target: title.menu
+                function onClosed() {
+                    if (title.hovered && title.highlighted && !title.clickCloses)
+                        title.triggered()
+                    title.clickCloses = false
+                }
+            }
         }
         Menu {
             objectName: "applicationMenu"

@@ -232,13 +232,16 @@ void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing_data()
     QTest::newRow("command menu, click elsewhere") << "commandsMenu" << "historyCommandItem" << false;
 }
 
-// A menu closed without a choice opens again on the next click on its title, every time.
+// A menu closed without a choice opens again on the next click on its title, every time, and
+// leaves the keyboard focus where it found it.
 void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing()
 {
     QFETCH(QString, menu);
     QFETCH(QString, entry);
     QFETCH(bool, byEscape);
     startWindow();
+    QQuickItem *focused = m_views->window()->activeFocusItem();
+    QVERIFY(focused);
     for (int round = 0; round < 3; ++round) {
         m_views->openMenu(menu);
         QVERIFY2(waitForItem(entry), qPrintable(QStringLiteral("no menu after click %1").arg(round + 1)));
@@ -247,6 +250,7 @@ void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing()
         else
             m_views->click(m_views->item("statusMessage"));
         QTRY_VERIFY(!m_views->item(entry));
+        QCOMPARE(m_views->window()->activeFocusItem(), focused);
     }
 }
 

@@ -30,8 +30,14 @@ ApplicationWindow {
             Connections {
                 target: title.menu
                 function onClosed() {
-                    if (title.hovered && title.highlighted && !title.clickCloses)
+                    if (title.hovered && title.highlighted && !title.clickCloses) {
+                        const focused = title.Window.activeFocusItem
                         title.triggered()
+                        // The trigger takes the keyboard focus into the bar: it goes back where the menu left it.
+                        title.menuBar.focus = false
+                        if (focused)
+                            focused.forceActiveFocus()
+                    }
                     title.clickCloses = false
                 }
             }

@@ -215,6 +215,16 @@ void WindowViewsTest::menuEntriesShowTheirShortcuts()
     QCOMPARE(textOf(entry), title);
     QQuickItem *shown = m_views->item(command + "Shortcut");
     QCOMPARE(shown ? textOf(shown) : QString(), shortcut);
+    if (shown) {
+        // The title's text ends at least the entry's spacing before the shortcut's begins.
+        QQuickItem *row = shown->parentItem();
+        QQuickItem *titleText = row->childItems().constFirst();
+        const qreal titleEnd = titleText->mapToScene(QPointF(titleText->property("contentWidth").toReal(), 0)).x();
+        const qreal shortcutStart = shown->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(shortcutStart - titleEnd >= row->property("spacing").toReal(),
+                 qPrintable(QStringLiteral("%1 px apart").arg(shortcutStart - titleEnd)));
+        QVERIFY(shown->width() >= shown->implicitWidth());
+    }
     if (command == QLatin1String("dropModeCommand"))
         m_views->saveScreens("command-menu");
     m_views->key(Qt::Key_Escape);

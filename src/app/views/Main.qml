@@ -42,10 +42,9 @@ ApplicationWindow {
                 }
             }
         }
-        Menu {
+        CommandMenu {
             objectName: "applicationMenu"
             title: "Korvane"
-            delegate: CommandMenuItem {}
             Action {
                 objectName: "settingsCommand"
                 text: "Settings…"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,8 @@ ViewHarness::ViewHarness(ControllerHarness &controller, StartPalette palette) : 
     // The test is no bundle: the drop zone shows the window icon, here the built one.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(KORVANE_BUNDLE_DIR "/Contents/Resources/AppIcon.icns")));
     ViewEngine::useStyle();
+    // Controls follow the pointer as on a desktop; the offscreen platform turns hovering off.
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     ViewEngine::install(*m_engine);
     m_engine->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(controller.model.get())}});
@@ -149,7 +152,11 @@ void ViewHarness::command(const QString &objectName) const
 
 void ViewHarness::openMenu(const QString &menuName) const
 {
-    click(item(menuName + QStringLiteral("Title")));
+    // The pointer comes to rest on the title before the click, as a person's does.
+    QQuickItem *title = item(menuName + QStringLiteral("Title"));
+    QVERIFY2(title, "no menu title");
+    QTest::mouseMove(m_window, title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+    click(title);
 }
 
 QString ViewHarness::accessibleName(QObject *item)

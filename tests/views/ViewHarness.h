@@ -45,7 +45,7 @@ public:
     bool focusRingDrawn(QQuickItem *item, const QImage &before) const;
     // Triggers the menu command of that name, as choosing it in the menu does.
     void command(const QString &objectName) const;
-    // Opens the menu of that name by a click on its title in the menu bar.
+    // Opens the menu of that name: the pointer moves onto its title in the menu bar, then clicks.
     void openMenu(const QString &menuName) const;
 
     // The accessible name an item carries.

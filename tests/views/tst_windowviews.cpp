@@ -50,6 +50,8 @@ private slots:
     void historyCommandSwitchesTheTab();
     void menuEntriesShowTheirShortcuts_data();
     void menuEntriesShowTheirShortcuts();
+    void menuOpensOnTheFirstClickAfterClosing_data();
+    void menuOpensOnTheFirstClickAfterClosing();
     void quitEndsTheEventLoop();
     void dropScansTheFirstFileOnly();
     void nonFileDragIsRefused();
@@ -213,10 +215,53 @@ void WindowViewsTest::menuEntriesShowTheirShortcuts()
     QCOMPARE(textOf(entry), title);
     QQuickItem *shown = m_views->item(command + "Shortcut");
     QCOMPARE(shown ? textOf(shown) : QString(), shortcut);
+    if (shown) {
+        // The title's text ends at least the entry's spacing before the shortcut's begins.
+        QQuickItem *row = shown->parentItem();
+        QQuickItem *titleText = row->childItems().constFirst();
+        const qreal titleEnd = titleText->mapToScene(QPointF(titleText->property("contentWidth").toReal(), 0)).x();
+        const qreal shortcutStart = shown->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(shortcutStart - titleEnd >= row->property("spacing").toReal(),
+                 qPrintable(QStringLiteral("%1 px apart").arg(shortcutStart - titleEnd)));
+        QVERIFY(shown->width() >= shown->implicitWidth());
+    }
     if (command == QLatin1String("dropModeCommand"))
         m_views->saveScreens("command-menu");
     m_views->key(Qt::Key_Escape);
     QTRY_VERIFY(!m_views->item(command + "Item"));
+}
+
+void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("application menu, Escape") << "applicationMenu" << "quitCommandItem" << true;
+    QTest::newRow("application menu, click elsewhere") << "applicationMenu" << "quitCommandItem" << false;
+    QTest::newRow("command menu, Escape") << "commandsMenu" << "historyCommandItem" << true;
+    QTest::newRow("command menu, click elsewhere") << "commandsMenu" << "historyCommandItem" << false;
+}
+
+// A menu closed without a choice opens again on the next click on its title, every time, and
+// leaves the keyboard focus where it found it.
+void WindowViewsTest::menuOpensOnTheFirstClickAfterClosing()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, entry);
+    QFETCH(bool, byEscape);
+    startWindow();
+    QQuickItem *focused = m_views->window()->activeFocusItem();
+    QVERIFY(focused);
+    for (int round = 0; round < 3; ++round) {
+        m_views->openMenu(menu);
+        QVERIFY2(waitForItem(entry), qPrintable(QStringLiteral("no menu after click %1").arg(round + 1)));
+        if (byEscape)
+            m_views->key(Qt::Key_Escape);
+        else
+            m_views->click(m_views->item("statusMessage"));
+        QTRY_VERIFY(!m_views->item(entry));
+        QCOMPARE(m_views->window()->activeFocusItem(), focused);
+    }
 }
 
 // "Quit Korvane", chosen or by its key, ends the event loop the way SIGTERM does.

@@ -3,13 +3,12 @@ import QtQuick.Controls
 import Korvane.Views
 
 // The "Korvane" command menu; Command is Control here. There is no New command.
-Menu {
+CommandMenu {
     id: root
     required property KorvaneViewModel model
 
     objectName: "commandsMenu"
     title: "Korvane"
-    delegate: CommandMenuItem {}
 
     Action {
         objectName: "dropModeCommand"

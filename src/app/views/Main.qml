@@ -18,12 +18,33 @@ ApplicationWindow {
     menuBar: MenuBar {
         objectName: "menuBar"
         delegate: MenuBarItem {
+            id: title
+            // Whether the click now being handled closes the open menu.
+            property bool clickCloses: false
+
             objectName: menu ? menu.objectName + "Title" : ""
+            onClicked: clickCloses = menu.visible
+            // The bar takes a menu closed under the pointer other than by a click on its title
+            // (by Escape) for still open: the next click would only close it again, and a hover
+            // over another title would open that one. Triggering the title again ends that.
+            Connections {
+                target: title.menu
+                function onClosed() {
+                    if (title.hovered && title.highlighted && !title.clickCloses) {
+                        const focused = title.Window.activeFocusItem
+                        title.triggered()
+                        // The trigger takes the keyboard focus into the bar: it goes back where the menu left it.
+                        title.menuBar.focus = false
+                        if (focused)
+                            focused.forceActiveFocus()
+                    }
+                    title.clickCloses = false
+                }
+            }
         }
-        Menu {
+        CommandMenu {
             objectName: "applicationMenu"
             title: "Korvane"
-            delegate: CommandMenuItem {}
             Action {
                 objectName: "settingsCommand"
                 text: "Settings…"

@@ -120,11 +120,6 @@ bool matchesSearch(const AppRecord &app, const QString &query)
            rawValue(app.source()).contains(query, Qt::CaseInsensitive);
 }
 
-QString bundleKey(const QUrl &url)
-{
-    return AppRecordIdentity::bundleKey(url);
-}
-
 QString homePath()
 {
     return FileManager::defaultManager()->homeDirectoryForCurrentUser();
@@ -221,7 +216,7 @@ void KorvaneViewModel::indexAppURLs()
 {
     m_appIndexOfURL.clear();
     for (qsizetype index = m_apps.size() - 1; index >= 0; --index)
-        m_appIndexOfURL.insert(bundleKey(m_apps[index].url()), index);
+        m_appIndexOfURL.insert(AppRecordIdentity::bundleKey(m_apps[index].url()), index);
 }
 
 void KorvaneViewModel::updateFilteredApps()
@@ -527,14 +522,15 @@ void KorvaneViewModel::startInventoryEnrichment(const QList<AppRecord> &apps)
 void KorvaneViewModel::applySizedRecord(const AppRecord &record)
 {
     replaceAppRecord(record);
-    if (m_selectedApp && bundleKey(m_selectedApp->url()) == bundleKey(record.url()))
+    if (m_selectedApp &&
+        AppRecordIdentity::bundleKey(m_selectedApp->url()) == AppRecordIdentity::bundleKey(record.url()))
         setSelectedApp(record);
 }
 
 // A record whose bundle has left the list (removed meanwhile) changes nothing.
 void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
 {
-    const qsizetype index = m_appIndexOfURL.value(bundleKey(record.url()), -1);
+    const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(record.url()), -1);
     if (index < 0)
         return;
     if (m_apps[index] == record)
@@ -706,7 +702,7 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
         return;
     }
     setSelectedApp(record);
-    if (!m_appIndexOfURL.contains(bundleKey(record->url()))) {
+    if (!m_appIndexOfURL.contains(AppRecordIdentity::bundleKey(record->url()))) {
         QList<AppRecord> apps = m_apps;
         apps.append(*record);
         QCollator collator;

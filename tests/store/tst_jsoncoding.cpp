@@ -29,6 +29,12 @@ QStringList writtenKeys(const QByteArray &text)
     return keys;
 }
 
+// A JSON string value as a file holding `literal` reads it, escapes decoded.
+QJsonValue fileText(const QByteArray &literal)
+{
+    return JsonCoding::parse("[" + literal + "]").toArray().first();
+}
+
 QJsonObject candidateObject()
 {
     return JsonCoding::encode(candidate("/Users/me/Library/Caches/Foo"));
@@ -54,6 +60,7 @@ private slots:
     void datesReadOnlyInTheStoredForm_data();
     void datesReadOnlyInTheStoredForm();
     void originalUrlReadsApartFromTheCandidates();
+    void pairedSurrogateEscapesReadBackAlike();
 };
 
 void JsonCodingTest::everyRecordRoundTrips()
@@ -203,6 +210,13 @@ void JsonCodingTest::strictFailuresNameTheKey_data()
     QTest::newRow("short identity") << withItem(1, "id", "1234") << "[1].items[1].id";
     QTest::newRow("identity in braces") << withItem(0, "id", QUuid::createUuid().toString())
                                         << "[1].items[0].id";
+    // As the file's escapes read: a lone surrogate would be written back as other text.
+    QTest::newRow("URL with an unpaired high surrogate")
+        << withCandidate("url", fileText(R"("file:///Users/me/Library/Caches/Foo\ud83d.txt")"))
+        << "[0].items[0].candidate.url";
+    QTest::newRow("URL with an unpaired low surrogate")
+        << withItem(0, "trashedURL", fileText(R"("file:///Users/me/.Trash/\udc00Foo")"))
+        << "[1].items[0].trashedURL";
 }
 
 void JsonCodingTest::strictFailuresNameTheKey()
@@ -234,6 +248,17 @@ void JsonCodingTest::largeSizesStayIntegers()
 {
     const FileCandidate big = candidate("/big", 9007199254740993LL); // 2^53 + 1
     QCOMPARE(roundTrip(big, JsonCoding::decodeFileCandidate).sizeBytes(), 9007199254740993LL);
+}
+
+// The near miss of the unpaired surrogates above: a pair names one character, which
+// is written back as its UTF-8 and reads back as the same URL.
+void JsonCodingTest::pairedSurrogateEscapesReadBackAlike()
+{
+    QJsonObject object = candidateObject();
+    object.insert("url", fileText(R"("file:///Users/me/Library/Caches/\ud83d\ude00.txt")"));
+    const FileCandidate read = JsonCoding::decodeFileCandidate(JsonObjectReader(object, {}));
+    QCOMPARE(read.url().toLocalFile(), QString::fromUtf8("/Users/me/Library/Caches/\U0001F600.txt"));
+    QCOMPARE(roundTrip(read, JsonCoding::decodeFileCandidate).url(), read.url());
 }
 
 KORVANE_TEST_MAIN(JsonCodingTest)

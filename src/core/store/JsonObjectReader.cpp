@@ -131,9 +131,10 @@ QUuid JsonObjectReader::uuid(const QString &key) const
 
 QUrl JsonObjectReader::urlFrom(const QString &key, const QString &text) const
 {
-    // What QUrl::fromEncoded() makes of the text's UTF-8, without the round trip.
+    // What QUrl::fromEncoded() makes of the text's UTF-8, without the round trip. An
+    // unpaired surrogate has no UTF-8 form: the URL would be written back as other text.
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
+    if (!text.isValidUtf16() || !url.isValid() || !url.isLocalFile())
         throw failure(key, JsonDecodingError::corruptDataCode,
                       QStringLiteral("is not a file URL (“%1”)").arg(text));
     return url;

@@ -1,11 +1,13 @@
 #include "BinaryPlistWriter.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
+#include "platform/BinaryPropertyListTexts.h"
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -70,6 +72,80 @@ QByteArray nestedXmlArrays(int levels)
 {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels)
         + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+// "com.nully.app", a NUL and "x" up to `length` bytes.
+QByteArray nullyText(qsizetype length)
+{
+    QByteArray text = QByteArray("com.nully.app") + '\0';
+    return text + QByteArray(length - text.size(), 'x');
+}
+
+// The identifier as a text of `length` bytes with a NUL, named by `entries` further object
+// numbers that an array "Texts" refers to when `referenced`.
+QByteArray binaryWithSharedText(qsizetype length, int entries, bool referenced)
+{
+    BinaryPlistWriter writer;
+    const int text = writer.ascii(nullyText(length));
+    QList<int> names;
+    for (int i = 0; i < entries; ++i)
+        names.append(writer.sameAs(text));
+    QList<int> keys{writer.ascii("CFBundleIdentifier")};
+    QList<int> values{text};
+    if (referenced) {
+        keys.append(writer.ascii("Texts"));
+        values.append(writer.array(names));
+    }
+    return writer.bytes(writer.dict(keys, values));
+}
+
+// The identifier and an array "Texts" of `count` texts of `length` bytes with a NUL.
+QByteArray binaryWithTexts(int count, qsizetype length)
+{
+    BinaryPlistWriter writer;
+    const int key = writer.ascii("CFBundleIdentifier");
+    const int identifier = writer.ascii(nullyText(length));
+    QList<int> texts;
+    for (int i = 0; i < count; ++i)
+        texts.append(writer.ascii(nullyText(length)));
+    return writer.bytes(writer.dict({key, writer.ascii("Texts")}, {identifier, writer.array(texts)}));
+}
+
+// The identifier and an array "Texts" of `count` references to one text of `length` bytes.
+QByteArray binaryWithReferences(int count, qsizetype length)
+{
+    BinaryPlistWriter writer;
+    const int key = writer.ascii("CFBundleIdentifier");
+    const int identifier = writer.ascii(nullyText(length));
+    return writer.bytes(writer.dict({key, writer.ascii("Texts")}, {identifier, writer.array(QList<int>(count, identifier))}));
+}
+
+// `count` texts, each beginning inside the one before and running to the end of the last,
+// `tail` bytes of "x". Each holds the NULs of the 8-byte lengths after it but the last; the
+// top object is the last.
+QByteArray binaryWithOverlappingTexts(int count, qsizetype tail)
+{
+    constexpr qsizetype markerSize = 10; // the marker, an 8-byte integer's marker, the length
+    QByteArray data("bplist00");
+    for (int i = 0; i < count; ++i) {
+        QByteArray marker("\x5F\x13", 2);
+        marker.append(QByteArray(8, '\0'));
+        qToBigEndian(quint64((count - 1 - i) * markerSize + tail), marker.data() + 2);
+        data.append(marker);
+    }
+    data.append(QByteArray(tail, 'x'));
+    const quint32 table = quint32(data.size());
+    for (int i = 0; i < count; ++i) {
+        data.append(QByteArray(4, '\0'));
+        qToBigEndian(quint32(8 + markerSize * i), data.data() + data.size() - 4);
+    }
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    qToBigEndian(quint64(count), trailer.data() + 8);
+    qToBigEndian(quint64(count - 1), trailer.data() + 16);
+    qToBigEndian(quint64(table), trailer.data() + 24);
+    return data + trailer;
 }
 
 Bundle bundleWithInfo(const TreeBuilder &tree, const QByteArray &plist)
@@ -259,6 +335,62 @@ private slots:
         const Bundle atTheBound = bundleWithInfo(tree, xmlWithEntries(99993)); // 100,000 nodes
         QCOMPARE(atTheBound.bundleIdentifier(), QStringLiteral("com.big.Big"));
         QCOMPARE(atTheBound.infoDictionary().value("Entries").toList().size(), 99993);
+    }
+
+    // What a binary list is read into stays within the bound of the file: a text is
+    // rewritten once however many entries name it, and a list whose texts and data, copied
+    // once per reference, or whose rewritten form would pass 4 MiB is refused, the bound
+    // named for the log.
+    void binaryListsReadIntoBoundedCopies_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::addColumn<qsizetype>("identifierLength");
+        QTest::addColumn<qsizetype>("textBytes"); // what the rewrite may add beside wider offsets
+        QTest::addColumn<QString>("refusal");
+        const QString tooMuchContent = QStringLiteral("more than 4 MiB of texts and data, copied once per reference");
+        const QString tooLarge = QStringLiteral("larger than 4 MiB once its texts are rewritten");
+        QTest::newRow("40,000 entries naming one text of 10,000 bytes")
+            << binaryWithSharedText(10000, 40000, false) << qsizetype(10000) << qsizetype(10 + 2 * 10000)
+            << QString();
+        QTest::newRow("one entry per text")
+            << binaryWithTexts(100, 1000) << qsizetype(1000) << qsizetype(101 * (10 + 2 * 1000)) << QString();
+        QTest::newRow("rewritten to just under 4 MiB") << binaryWithSharedText(1300000, 0, false)
+                                                        << qsizetype(1300000) << qsizetype(10 + 2 * 1300000) << QString();
+        QTest::newRow("rewritten past 4 MiB")
+            << binaryWithSharedText(1500000, 0, false) << qsizetype(0) << qsizetype(0) << tooLarge;
+        QTest::newRow("1,000 texts of 10 KB and more that overlap")
+            << binaryWithOverlappingTexts(1000, 10000) << qsizetype(0) << qsizetype(0) << tooLarge;
+        QTest::newRow("1,000 references to entries naming one text")
+            << binaryWithSharedText(10000, 1000, true) << qsizetype(0) << qsizetype(0) << tooMuchContent;
+        QTest::newRow("1,000 references to one text")
+            << binaryWithReferences(1000, 10000) << qsizetype(0) << qsizetype(0) << tooMuchContent;
+    }
+
+    void binaryListsReadIntoBoundedCopies()
+    {
+        QFETCH(QByteArray, plist);
+        QFETCH(qsizetype, identifierLength);
+        QFETCH(qsizetype, textBytes);
+        QFETCH(QString, refusal);
+        QVERIFY(plist.size() < 4 * 1024 * 1024);
+        QString why;
+        const auto document = PropertyList::Document::parse(plist, &why);
+        QCOMPARE(why, refusal);
+        QCOMPARE(document.has_value(), refusal.isEmpty());
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
+        if (!document) {
+            QCOMPARE(bundle.bundleIdentifier(), std::nullopt);
+            return;
+        }
+        QCOMPARE(bundle.bundleIdentifier().value_or(QString()).toUtf8(), nullyText(identifierLength));
+        for (const QVariant &text : bundle.infoDictionary().value("Texts").toList())
+            QCOMPARE(text.toString().toUtf8(), nullyText(1000));
+        // Offsets are rewritten 8 bytes wide; the writer wrote them 4 bytes wide.
+        const qsizetype entries = qFromBigEndian<quint64>(plist.constData() + plist.size() - 24);
+        const auto rewritten = BinaryPropertyListTexts::withStoredLengths(plist, 4 * 1024 * 1024);
+        QVERIFY(rewritten);
+        QCOMPARE_LE(rewritten->size(), plist.size() + textBytes + 4 * entries);
     }
 
     // A FIFO would block the read forever, /dev/zero never ends: neither is a regular file.

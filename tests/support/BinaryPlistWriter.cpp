@@ -68,13 +68,21 @@ int BinaryPlistWriter::dict(const QList<int> &keys, const QList<int> &values)
     return add(object);
 }
 
+int BinaryPlistWriter::sameAs(int object)
+{
+    m_sameAs.insert(int(m_objects.size()), object);
+    return add(QByteArray());
+}
+
 QByteArray BinaryPlistWriter::bytes(int top) const
 {
     QByteArray data("bplist00");
+    QList<quint32> starts;
     QByteArray offsets;
-    for (const QByteArray &object : m_objects) {
-        offsets.append(bigEndian32(quint32(data.size())));
-        data.append(object);
+    for (int object = 0; object < m_objects.size(); ++object) {
+        starts.append(m_sameAs.contains(object) ? starts[m_sameAs.value(object)] : quint32(data.size()));
+        offsets.append(bigEndian32(starts.back()));
+        data.append(m_objects[object]);
     }
     const quint32 tableOffset = quint32(data.size());
     data.append(offsets);

@@ -85,6 +85,17 @@ std::optional<QByteArrayView> BinaryPropertyListObjectTable::textBytes(uint64_t 
     return QByteArrayView(m_data).sliced(head->contentOffset, qsizetype(head->length) * unit);
 }
 
+uint64_t BinaryPropertyListObjectTable::contentSize(uint64_t index) const
+{
+    const auto head = object(index);
+    if (!head || (head->type != dataObject && head->type != asciiText && head->type != utf16Text))
+        return 0;
+    const uint64_t unit = head->type == utf16Text ? 2 : 1;
+    if (head->contentOffset > m_offsetTable || head->length > uint64_t(m_offsetTable - head->contentOffset) / unit)
+        return 0;
+    return head->length * unit;
+}
+
 std::optional<BinaryPropertyListObjectTable::References>
 BinaryPropertyListObjectTable::references(uint64_t index) const
 {

@@ -11,7 +11,14 @@
 class BinaryPropertyListObjectTable {
 public:
     // Object types, the high half of an object's marker byte.
-    enum Type : uint8_t { asciiText = 0x5, utf16Text = 0x6, arrayObject = 0xA, setObject = 0xC, dictObject = 0xD };
+    enum Type : uint8_t {
+        dataObject = 0x4,
+        asciiText = 0x5,
+        utf16Text = 0x6,
+        arrayObject = 0xA,
+        setObject = 0xC,
+        dictObject = 0xD,
+    };
 
     struct Object {
         uint8_t type;
@@ -41,6 +48,9 @@ public:
     // The stored bytes of a text object, one or two a character; none for any other object
     // and for a text that runs past the objects.
     std::optional<QByteArrayView> textBytes(uint64_t index) const;
+    // The bytes of the list that a text's characters or a data object's contents take; 0 for
+    // any other object and for contents that run past the objects.
+    uint64_t contentSize(uint64_t index) const;
     // The objects an array, set or dictionary refers to; none for any other object. None
     // too when the object cannot be read.
     std::optional<References> references(uint64_t index) const;

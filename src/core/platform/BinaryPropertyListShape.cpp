@@ -12,14 +12,14 @@ namespace {
 
 using ObjectTable = BinaryPropertyListObjectTable;
 
-// Expanded node counts and depths by object, computed once per object by a depth-first walk
-// that keeps its own stack, so a deep list cannot overflow the program's.
+// Expanded node counts, content sizes and depths by object, computed once per object by a
+// depth-first walk that keeps its own stack, so a deep list cannot overflow the program's.
 class ShapeWalk {
 public:
-    ShapeWalk(const ObjectTable &table, uint64_t maxNodes, uint64_t maxDepth)
-        : m_table(table), m_maxNodes(maxNodes), m_maxDepth(maxDepth),
+    ShapeWalk(const ObjectTable &table, uint64_t maxNodes, uint64_t maxDepth, uint64_t maxContentSize)
+        : m_table(table), m_maxNodes(maxNodes), m_maxDepth(maxDepth), m_maxContentSize(maxContentSize),
           m_state(table.objectCount(), State::unseen), m_nodes(table.objectCount(), 0),
-          m_depth(table.objectCount(), 0)
+          m_contentSize(table.objectCount(), 0), m_depth(table.objectCount(), 0)
     {
     }
 
@@ -40,8 +40,10 @@ private:
     const ObjectTable &m_table;
     const uint64_t m_maxNodes;
     const uint64_t m_maxDepth;
+    const uint64_t m_maxContentSize;
     std::vector<State> m_state;
     std::vector<uint64_t> m_nodes;
+    std::vector<uint64_t> m_contentSize;
     std::vector<uint64_t> m_depth;
     std::vector<Frame> m_stack;
 };
@@ -79,7 +81,9 @@ Verdict ShapeWalk::run()
         if (next != Verdict::withinBounds)
             return next;
     }
-    return m_nodes[m_table.topObject()] <= m_maxNodes ? Verdict::withinBounds : Verdict::tooManyNodes;
+    if (m_nodes[m_table.topObject()] > m_maxNodes)
+        return Verdict::tooManyNodes;
+    return m_contentSize[m_table.topObject()] <= m_maxContentSize ? Verdict::withinBounds : Verdict::tooMuchContent;
 }
 
 // Leaves are done at once; containers that hold anything get a frame.
@@ -89,6 +93,7 @@ Verdict ShapeWalk::enter(uint64_t object)
     if (!references)
         return Verdict::unreadable;
     m_nodes[object] = 1;
+    m_contentSize[object] = std::min(m_table.contentSize(object), m_maxContentSize + 1);
     if (references->objects.empty()) {
         m_state[object] = State::done;
         return m_stack.empty() ? Verdict::withinBounds : finishChild(m_stack.back(), object);
@@ -105,9 +110,13 @@ Verdict ShapeWalk::enter(uint64_t object)
 Verdict ShapeWalk::finishChild(Frame &parent, uint64_t child)
 {
     m_nodes[parent.object] = std::min(m_nodes[parent.object] + m_nodes[child], m_maxNodes + 1);
+    m_contentSize[parent.object] =
+        std::min(m_contentSize[parent.object] + m_contentSize[child], m_maxContentSize + 1);
     m_depth[parent.object] = std::max(m_depth[parent.object], m_depth[child] + 1);
     if (m_nodes[parent.object] > m_maxNodes)
         return Verdict::tooManyNodes;
+    if (m_contentSize[parent.object] > m_maxContentSize)
+        return Verdict::tooMuchContent;
     return m_stack.size() + m_depth[child] <= m_maxDepth ? Verdict::withinBounds : Verdict::tooDeep;
 }
 
@@ -118,12 +127,12 @@ bool isBinary(const QByteArray &data)
     return data.startsWith("bplist00");
 }
 
-Verdict verdict(const QByteArray &data, uint64_t maxNodes, uint64_t maxDepth)
+Verdict verdict(const QByteArray &data, uint64_t maxNodes, uint64_t maxDepth, uint64_t maxContentSize)
 {
     ObjectTable table(data);
     if (!table.open())
         return Verdict::unreadable;
-    return ShapeWalk(table, maxNodes, maxDepth).run();
+    return ShapeWalk(table, maxNodes, maxDepth, maxContentSize).run();
 }
 
 } // namespace BinaryPropertyListShape

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <map>
+#include <vector>
 
 namespace BinaryPropertyListTexts {
 
@@ -44,33 +45,49 @@ QByteArray utf16Object(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray withStoredLengths(const QByteArray &data)
+std::optional<QByteArray> withStoredLengths(const QByteArray &data, qsizetype maxSize)
 {
     BinaryPropertyListObjectTable table(data);
     if (!table.open())
         return data;
-    std::map<uint64_t, QByteArray> rewritten;
+    // Every object lies before the offset table; one look at each place, so entries that
+    // name one text share its copy.
+    std::vector<bool> looked(size_t(table.offsetTable()), false);
+    std::map<uint64_t, QByteArray> rewritten; // by offset
+    qsizetype size = table.offsetTable() + qsizetype(table.objectCount()) * offsetSize + trailerSize;
     for (uint64_t index = 0; index < table.objectCount(); ++index) {
         const auto object = table.object(index);
         if (!object || object->type != BinaryPropertyListObjectTable::asciiText)
             continue;
+        const uint64_t offset = *table.offset(index);
+        if (looked[offset])
+            continue;
+        looked[offset] = true;
         const auto bytes = table.textBytes(index);
-        if (bytes && bytes->contains('\0'))
-            rewritten.emplace(index, utf16Object(*bytes));
+        if (!bytes || !bytes->contains('\0'))
+            continue;
+        QByteArray copy = utf16Object(*bytes);
+        size += copy.size();
+        if (size > maxSize)
+            return std::nullopt;
+        rewritten.emplace(offset, std::move(copy));
     }
     if (rewritten.empty())
         return data;
 
-    QByteArray result = data.first(table.offsetTable());
-    std::map<uint64_t, uint64_t> movedTo;
-    for (const auto &[index, object] : rewritten) {
-        movedTo.emplace(index, uint64_t(result.size()));
+    QByteArray result;
+    result.reserve(size);
+    result.append(data.first(table.offsetTable()));
+    std::map<uint64_t, uint64_t> movedTo; // by offset
+    for (const auto &[offset, object] : rewritten) {
+        movedTo.emplace(offset, uint64_t(result.size()));
         result.append(object);
     }
     const uint64_t offsetTable = uint64_t(result.size());
     for (uint64_t index = 0; index < table.objectCount(); ++index) {
-        const auto moved = movedTo.find(index);
-        result.append(bigEndian64(moved != movedTo.end() ? moved->second : *table.offset(index)));
+        const uint64_t offset = *table.offset(index);
+        const auto moved = movedTo.find(offset);
+        result.append(bigEndian64(moved != movedTo.end() ? moved->second : offset));
     }
     result.append(QByteArrayView(data).sliced(data.size() - trailerSize, 6)); // unused, sort version
     result.append(offsetSize);

@@ -22,9 +22,11 @@ struct NodeDeleter {
 using Node = std::unique_ptr<void, NodeDeleter>;
 
 // Nesting and size beyond anything an Info.plist or the administrator tool's reply holds;
-// a list past them reads as broken.
+// a list past them reads as broken. What a binary list is read into (its texts and data
+// copied once per reference, its rewritten form) stays within the bound of the files read.
 constexpr uint32_t maxDepth = 512;
 constexpr uint32_t maxNodes = 100000;
+constexpr qsizetype maxSize = 4 * 1024 * 1024;
 
 // A string or key read with its length, so a NUL inside stays part of the text.
 QString stringValue(plist_t node)
@@ -70,6 +72,10 @@ bool forEachArrayItem(plist_t node, const Visit &visit)
 
 const QString tooDeep = QStringLiteral("nested deeper than %1 arrays and dictionaries").arg(maxDepth);
 const QString tooManyNodes = QStringLiteral("more than %1 nodes").arg(maxNodes);
+const QString tooMuchContent =
+    QStringLiteral("more than %1 MiB of texts and data, copied once per reference").arg(maxSize / (1024 * 1024));
+const QString tooLargeRewritten =
+    QStringLiteral("larger than %1 MiB once its texts are rewritten").arg(maxSize / (1024 * 1024));
 
 // Counts the parsed tree's nodes (a dictionary's keys too) and its nesting; false once
 // past the bounds, with the bound passed in refusal().
@@ -187,6 +193,8 @@ QString reasonFor(BinaryPropertyListShape::Verdict verdict)
         return QString();
     case Verdict::tooManyNodes:
         return tooManyNodes;
+    case Verdict::tooMuchContent:
+        return tooMuchContent;
     case Verdict::tooDeep:
         return tooDeep;
     case Verdict::selfReference:
@@ -242,17 +250,20 @@ std::optional<Document> Document::parse(const QByteArray &bytes, QString *refusa
         return std::nullopt;
     const bool binary = BinaryPropertyListShape::isBinary(*data);
     if (binary) {
-        const auto verdict = BinaryPropertyListShape::verdict(*data, maxNodes, maxDepth);
+        const auto verdict = BinaryPropertyListShape::verdict(*data, maxNodes, maxDepth, maxSize);
         if (verdict != BinaryPropertyListShape::Verdict::withinBounds)
             return refuse(refusal, reasonFor(verdict));
     } else if (PropertyListText::nestsDeeperThan(*data, int(maxDepth))) {
         return refuse(refusal, tooDeep);
     }
-    const QByteArray readable = binary ? BinaryPropertyListTexts::withStoredLengths(*data) : *data;
-    if (readable.size() > std::numeric_limits<int32_t>::max())
+    const std::optional<QByteArray> readable =
+        binary ? BinaryPropertyListTexts::withStoredLengths(*data, maxSize) : data;
+    if (!readable)
+        return refuse(refusal, tooLargeRewritten);
+    if (readable->size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(readable.constData(), uint32_t(readable.size()), &root);
+    plist_from_memory(readable->constData(), uint32_t(readable->size()), &root);
     if (!root)
         return std::nullopt;
     std::shared_ptr<void> owner(root, NodeDeleter());

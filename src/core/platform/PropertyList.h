@@ -19,9 +19,10 @@ public:
     // The list in any format libplist reads, XML also as UTF-8 with a byte-order mark or as
     // UTF-16 with one; binary texts read with their stored length, a NUL included. None
     // when it does not read, nests more than 512 arrays and dictionaries, holds more than
-    // 100,000 nodes, or its binary form holds an object inside itself or a key with a NUL;
-    // for these refusals `refusal`, when given, receives the bound passed as a log names it
-    // ("more than 100000 nodes").
+    // 100,000 nodes, or its binary form holds an object inside itself or a key with a NUL,
+    // more than 4 MiB of texts and data counted once per reference, or would pass 4 MiB
+    // with its NUL texts rewritten; for these refusals `refusal`, when given, receives the
+    // bound passed as a log names it ("more than 100000 nodes").
     static std::optional<Document> parse(const QByteArray &data, QString *refusal = nullptr);
 
     bool isDictionary() const;

@@ -39,6 +39,8 @@ private slots:
     void faultMatrix();
     void itemsInTheTrashStayThere_data();
     void itemsInTheTrashStayThere();
+    void theTrashIsWhereItReallyLies_data();
+    void theTrashIsWhereItReallyLies();
 
 private:
     // A file whose content names it, so the Trash check can tell where each file went.
@@ -510,6 +512,7 @@ struct Outcome {
 } // namespace
 
 Q_DECLARE_METATYPE(Provider)
+Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(QList<Outcome>)
 
 // A name of exactly 255 bytes with the extension ".txt".
@@ -694,6 +697,88 @@ void CleanupServiceTest::itemsInTheTrashStayThere()
         QVERIFY(oneByOne->calls.isEmpty());
         QVERIFY(batch->requests.isEmpty());
     }
+}
+
+void CleanupServiceTest::theTrashIsWhereItReallyLies_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Provider>("provider");
+    QTest::addColumn<Outcome>("outcome"); // "=" for the place in the Trash: where it lies
+    const QString refused = QStringLiteral("The Trash cannot be moved to the Trash.");
+    for (const auto &[name, provider] : {std::pair{"file manager", Provider::fileManager},
+                                         std::pair{"workspace", Provider::workspace}}) {
+        const auto row = [&, name = name, provider = provider](const char *fixture) -> QTestData & {
+            return QTest::addRow("%s, %s", fixture, name) << QString::fromLatin1(fixture) << provider;
+        };
+        row("through a link out of the Trash") << Outcome{Status::movedToTrash, "Beta.app"};
+        row("through a link into the Trash") << Outcome{Status::movedToTrash, "="};
+        row("Trash a link, the item in its folder") << Outcome{Status::movedToTrash, "="};
+        row("Trash a link, through a link out of it") << Outcome{Status::movedToTrash, "Beta.app"};
+        row("the Trash") << Outcome{Status::failed, {}, refused};
+        row("the Trash, a link") << Outcome{Status::failed, {}, refused};
+        row("the folder the Trash links to") << Outcome{Status::failed, {}, refused};
+    }
+}
+
+// Whether an item lies in the Trash, or is the Trash, is decided where it really lies:
+// its folder with links resolved against the Trash folder with links resolved. An item
+// reached through a link that leaves the Trash is moved like any other; the bundle ends
+// up in the Trash, and one already there is neither renamed nor moved.
+void CleanupServiceTest::theTrashIsWhereItReallyLies()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Provider, provider);
+    QFETCH(Outcome, outcome);
+    const bool trashIsALink = fixture.startsWith("Trash a link") || fixture.endsWith("link")
+        || fixture.endsWith("links to");
+    if (trashIsALink)
+        QVERIFY(QFile::link(m_tree->folder("Trash elsewhere"), trashPath()));
+    const TreeBuilder trash(trashPath());
+    QString item;
+    QString bundle; // where the bundle's one file must be at the end
+    if (fixture.endsWith("out of the Trash") || fixture.endsWith("out of it")) {
+        m_tree->file("Documents/Beta.app/Contents/Info.plist", "Beta");
+        trash.link("ld", m_tree->path("Documents"));
+        item = trashPath() + "/ld/Beta.app";
+        bundle = trashPath() + "/Beta.app/Contents/Info.plist";
+    } else {
+        bundle = trash.file("Old.app/Contents/Info.plist", "Old");
+        if (fixture.endsWith("into the Trash"))
+            item = m_tree->link("tl", trashPath()) + "/Old.app";
+        else if (fixture.endsWith("in its folder"))
+            item = m_tree->path("Trash elsewhere/Old.app");
+        else if (fixture.endsWith("links to"))
+            item = m_tree->path("Trash elsewhere");
+        else
+            item = trashPath();
+    }
+    const QStringList trashBefore = QDir(trashPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+    const auto fileManager = FileManager::defaultManager();
+    const std::shared_ptr<TrashProviding> trashProvider = provider == Provider::workspace
+        ? std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager)
+        : nullptr;
+    const FileCandidate candidate = SampleRecords::candidate(item, 4096, CandidateCategory::appBundle);
+    const CleanupSession session = CleanupService(fileManager, trashProvider).cleanup(SampleRecords::app(), {candidate});
+
+    const CleanupHistoryItem &result = session.items().first();
+    QCOMPARE(result.status(), outcome.status);
+    QCOMPARE(result.errorMessage().value_or(QString()), outcome.message);
+    if (outcome.trashed == "=")
+        QCOMPARE(result.trashedURL(), candidate.url());
+    else if (outcome.trashed.isEmpty())
+        QCOMPARE(result.trashedURL(), std::nullopt);
+    else
+        QCOMPARE(QDir::cleanPath(result.trashedURL().value_or(QUrl()).toLocalFile()), trashPath() + "/" + outcome.trashed);
+    // The bundle is where the outcome says, and nowhere else; the Trash stays in its place.
+    QVERIFY2(QFileInfo(bundle).isFile(), qPrintable(bundle));
+    QVERIFY(!QFileInfo::exists(m_tree->path("Documents/Beta.app")));
+    QCOMPARE(QFileInfo(trashPath()).isSymLink(), trashIsALink);
+    QStringList trashAfter = trashBefore;
+    if (outcome.trashed == "Beta.app")
+        trashAfter.append("Beta.app");
+    trashAfter.sort();
+    QCOMPARE(QDir(trashPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), trashAfter);
 }
 
 KORVANE_TEST_MAIN(CleanupServiceTest)

@@ -9,6 +9,7 @@
 #include "scanning/AppSafetyPolicy.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -30,6 +31,28 @@ QString trashKey(const QUrl &location)
     return QDir::cleanPath(location.toLocalFile());
 }
 
+// The path with every link in it resolved, in canonical form; empty when nothing is there.
+QString withLinksResolved(const QString &path)
+{
+    return UnicodeText::canonical(QFileInfo(path).canonicalFilePath());
+}
+
+// Where the item at `path` really lies: its folder with links resolved, and its own name,
+// so that a link lies where the link itself is. Empty when the folder cannot be resolved.
+QString realPlace(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return withLinksResolved(path);
+    const QString folder = withLinksResolved(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    if (folder.isEmpty())
+        return QString();
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + UnicodeText::canonical(name);
+}
+
 bool isContainer(const FileCandidate &candidate)
 {
     if (candidate.category() == CandidateCategory::containers
@@ -43,11 +66,11 @@ bool isContainer(const FileCandidate &candidate)
 } // namespace
 
 CleanupRun::CleanupRun(std::shared_ptr<FileManager> fileManager, TrashProviding *provider)
-    : m_fileManager(std::move(fileManager)),
-      m_provider(provider),
-      m_trashPath(UnicodeText::canonical(QDir::cleanPath(m_fileManager->homeDirectoryForCurrentUser()
-                                                         + QStringLiteral("/.Trash"))))
+    : m_fileManager(std::move(fileManager)), m_provider(provider)
 {
+    const QString trash = m_fileManager->homeDirectoryForCurrentUser() + QStringLiteral("/.Trash");
+    m_trashPlace = realPlace(trash);
+    m_trashFolder = withLinksResolved(trash);
 }
 
 QString CleanupRun::failureText(const FileCandidate &candidate, const PlatformError &error)
@@ -93,11 +116,17 @@ bool CleanupRun::existsAtItsPath(const FileCandidate &candidate) const
     return m_fileManager->fileExists(candidate.url().toLocalFile());
 }
 
-// Anything at any depth below the user's Trash folder is in the Trash already.
-bool CleanupRun::liesInTheTrash(const FileCandidate &candidate) const
+// Anything at any depth below the user's Trash folder is in the Trash already, decided on
+// where the item really lies: reached through a link, it lies where the link leads.
+bool CleanupRun::liesInTheTrash(const QString &place) const
 {
-    return UrlPath::isStrictlyInside(UnicodeText::canonical(FileCandidate::standardizedPath(candidate.url())),
-                                     m_trashPath);
+    return !place.isEmpty() && !m_trashFolder.isEmpty() && UrlPath::isStrictlyInside(place, m_trashFolder);
+}
+
+// The Trash folder, or a link in its place: moved into itself it would fail or vanish.
+bool CleanupRun::isTheTrash(const QString &place) const
+{
+    return !place.isEmpty() && (place == m_trashPlace || place == m_trashFolder);
 }
 
 // Only a real folder is emptied in place: a container that is a link (or no folder at
@@ -124,11 +153,18 @@ void CleanupRun::record(const FileCandidate &candidate, CleanupItemStatus status
 // recorded as moved, with its present place as its place in the Trash.
 void CleanupRun::sortOut(const FileCandidate &candidate)
 {
-    if (candidate.isBlocked() || AppSafetyPolicy::isProtectedDeletionTarget(candidate.url()))
+    if (candidate.isBlocked() || AppSafetyPolicy::isProtectedDeletionTarget(candidate.url())) {
         record(candidate, CleanupItemStatus::skippedBlocked);
-    else if (!existsAtItsPath(candidate))
+        return;
+    }
+    if (!existsAtItsPath(candidate)) {
         record(candidate, CleanupItemStatus::skippedMissing);
-    else if (liesInTheTrash(candidate))
+        return;
+    }
+    const QString place = realPlace(candidate.url().toLocalFile());
+    if (isTheTrash(place))
+        record(candidate, CleanupItemStatus::failed, QStringLiteral("The Trash cannot be moved to the Trash."));
+    else if (liesInTheTrash(place))
         m_results.insert(key(candidate), CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(),
                                                             candidate.url(), CleanupItemStatus::movedToTrash,
                                                             std::nullopt));

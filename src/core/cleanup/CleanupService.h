@@ -9,8 +9,9 @@
 // Moves the chosen candidates of one application to the Trash and reports the outcome of
 // every candidate, in input order, as one session. Never deletes and never throws.
 // Containers are emptied in place before anything else moves; an item already in the
-// user's Trash stays where it is and counts as moved there. Both runs are synchronous
-// and wait for the providers, so callers run them on a background task.
+// user's Trash stays where it is and counts as moved there, and the Trash itself fails,
+// both decided with links resolved. Both runs are synchronous and wait for the
+// providers, so callers run them on a background task.
 class CleanupService {
 public:
     // Domain of the error that says a queued item is still at its path.

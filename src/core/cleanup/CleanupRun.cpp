@@ -148,9 +148,9 @@ void CleanupRun::record(const FileCandidate &candidate, CleanupItemStatus status
                                                         std::nullopt, status, std::move(message)));
 }
 
-// Pass 1: the first rule that holds decides; containers are emptied at once. An item that
-// lies in the Trash already is not moved again (a move would only rename it there): it is
-// recorded as moved, with its present place as its place in the Trash.
+// Pass 1: the first rule that holds decides; containers are emptied at once. The Trash is
+// never moved. An item that lies in the Trash already is not moved again (a move would only
+// rename it there): it is recorded as moved, with its present place as its place in the Trash.
 void CleanupRun::sortOut(const FileCandidate &candidate)
 {
     if (candidate.isBlocked() || AppSafetyPolicy::isProtectedDeletionTarget(candidate.url())) {

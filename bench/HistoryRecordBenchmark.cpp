@@ -2,7 +2,8 @@
 // the longest stall of the main thread from "Remove" until the History tab lists the new
 // session (a 1 ms timer's longest gap, as a hand-over would wait), when the screen changes,
 // when the session lands in the history, and the peak resident memory meanwhile. Three runs
-// in a row into the same history; each figure is printed per run and as the median.
+// in a row into the same history, then three "Refresh Inventory" commands, measured until
+// their work is done; each figure is printed per run and as the median.
 //
 // Usage: bench_history_record [MB]   (default 52)
 
@@ -34,6 +35,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -165,6 +167,32 @@ RunFigures recordOneRun(KorvaneViewModel &model, const QString &home, int run)
     return figures;
 }
 
+// "Refresh Inventory": the longest stall of the main thread until the history is read again
+// and the inventory listed and measured.
+double refreshStallMs(KorvaneViewModel &model)
+{
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    double stallMs = 0;
+    QTimer pulse;
+    pulse.setInterval(1);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 tick = clock.nsecsElapsed();
+        stallMs = std::max(stallMs, double(tick - lastTick) / 1e6);
+        lastTick = tick;
+    });
+    pulse.start();
+    clock.start();
+    model.reload();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!model.isBusy() && QThreadPool::globalInstance()->waitForDone(0))
+            break;
+    }
+    QCoreApplication::processEvents();
+    return std::max(stallMs, double(clock.nsecsElapsed() - lastTick) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,9 +239,15 @@ int main(int argc, char **argv)
         histories.push_back(figures.historyMs);
         peaks.push_back(figures.peakMiB);
     }
+    std::vector<double> refreshes;
+    for (int run = 0; run < runs; ++run) {
+        refreshes.push_back(refreshStallMs(*model));
+        std::printf("  Refresh Inventory %d: longest main-thread stall %7.1f ms\n", run + 1, refreshes.back());
+    }
     std::printf("  before: %s\n  after:  %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     std::printf("  median of %d: longest main-thread stall %.1f ms, screen after %.1f ms, history after %.1f ms, "
                 "peak %.0f MiB\n",
                 runs, median(stalls), median(screens), median(histories), median(peaks));
+    std::printf("  median of %d: Refresh Inventory, longest main-thread stall %.1f ms\n", runs, median(refreshes));
     return 0;
 }

@@ -59,6 +59,27 @@ void ControlledFileManager::walkDirectory(const QString &path, const WalkVisitor
     });
 }
 
+void GatedFileManager::holdAtTheGate() const
+{
+    ++m_inFlight;
+    release.tryAcquire(1, 30000);
+    --m_inFlight;
+}
+
+void GatedFileManager::writeFileAtomically(const QString &path, const QByteArray &data) const
+{
+    if (holdWrites)
+        holdAtTheGate();
+    FailingFileManager::writeFileAtomically(path, data);
+}
+
+QByteArray GatedFileManager::contentsOfFile(const QString &path) const
+{
+    if (holdReads)
+        holdAtTheGate();
+    return FailingFileManager::contentsOfFile(path);
+}
+
 AdministratorTrashMoverFactory FakeAdministratorMover::factory()
 {
     return [this] {

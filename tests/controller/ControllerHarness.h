@@ -38,6 +38,27 @@ private:
     mutable std::atomic<bool> m_gatePassed = false;
 };
 
+// The file manager under the history store: FailingFileManager's refusals, and while
+// `holdWrites` or `holdReads` is set, each write or read of a file waits at a gate until the
+// test lets it through (30 s at most), so that a test sees it in flight.
+class GatedFileManager : public FailingFileManager {
+public:
+    std::atomic<bool> holdWrites = false;
+    std::atomic<bool> holdReads = false;
+    mutable QSemaphore release; // one per held call to let through
+
+    // Held calls at the gate now.
+    int inFlight() const { return m_inFlight; }
+
+    void writeFileAtomically(const QString &path, const QByteArray &data) const override;
+    QByteArray contentsOfFile(const QString &path) const override;
+
+private:
+    void holdAtTheGate() const;
+
+    mutable std::atomic<int> m_inFlight = 0;
+};
+
 // Brew's stand-in: records the timeouts it was asked with and lists no cask.
 class FakeCommandRunner : public CommandRunning {
 public:
@@ -139,7 +160,7 @@ public:
     // history store: refusals make a move or a history write fail. The Finder run and the
     // administrator move use the real file manager.
     std::shared_ptr<FailingFileManager> cleanupFiles = std::make_shared<FailingFileManager>();
-    std::shared_ptr<FailingFileManager> historyFiles = std::make_shared<FailingFileManager>();
+    std::shared_ptr<GatedFileManager> historyFiles = std::make_shared<GatedFileManager>();
     FakeAdministratorMover adminMover;
     std::shared_ptr<RecordingAdminTrashProvider> adminTrashProvider; // the real one over adminMover
     std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();

@@ -1,6 +1,7 @@
 #include "BundleBuilder.h"
 #include "ControllerHarness.h"
 #include "KorvaneTestMain.h"
+#include "LargeHistory.h"
 #include "PropertyWatcher.h"
 #include "SampleRecords.h"
 #include "controller/CleanupRunMode.h"
@@ -11,7 +12,11 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <thread>
 
 using Status = CleanupItemStatus;
 
@@ -126,6 +131,10 @@ private slots:
     void everyChangeOfARunIsNotified();
     void passOfAGoneControllerIsDropped();
 
+    void recordingLeavesTheEventLoopAnswering();
+    void runsEndingDuringAWriteAreAllRecorded();
+    void teardownDuringAWriteKeepsTheSession();
+
 private:
     // Tool (com.example.tool) at `bundleRelative` below the applications folder (or the home
     // folder with `inHome`), with five leftovers in the user's Library; scanned, and with
@@ -138,6 +147,8 @@ private:
     static void runWithTwoOfFiveFailed(ControllerHarness &harness);
     // Starts a run and waits for its end.
     static void runToTheEnd(KorvaneViewModel &model, const std::function<void()> &start);
+    // Starts a run and waits for its end only, not for the history write it queues.
+    static void runUntilItEnds(KorvaneViewModel &model, const std::function<void()> &start);
 };
 
 void CleanupRunsTest::init()
@@ -211,6 +222,12 @@ void CleanupRunsTest::runToTheEnd(KorvaneViewModel &model, const std::function<v
     QVERIFY(drainBackgroundWork());
 }
 
+void CleanupRunsTest::runUntilItEnds(KorvaneViewModel &model, const std::function<void()> &start)
+{
+    start();
+    QVERIFY(model.isCleanupRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+}
 
 void CleanupRunsTest::administratorPassFollowsARefusedBundle_data()
 {
@@ -808,6 +825,124 @@ void CleanupRunsTest::passOfAGoneControllerIsDropped()
     QVERIFY(QFileInfo::exists(bundle));
     QVERIFY(harness.adminTrashProvider->sessions().isEmpty());
     QCOMPARE(storedHistory(harness).size(), 0);
+}
+
+// A run recorded into a large history whose write is held: the screen and the status line
+// change at once, the event loop goes on turning and the History tab keeps what it showed;
+// once written, it lists the session first, above every stored one.
+void CleanupRunsTest::recordingLeavesTheEventLoopAnswering()
+{
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    const QString historyPath = HistoryStore(harness.historyFiles).filePath();
+    QVERIFY(QDir().mkpath(QFileInfo(historyPath).path()));
+    FileManager::defaultManager()->writeFileAtomically(historyPath, largeHistoryDocument(2000000));
+    model.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isInventoryLoading(), 20000);
+    const QList<CleanupSession> stored = model.history();
+    QVERIFY(stored.size() > 1);
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle);
+    if (QTest::currentTestFailed())
+        return;
+    model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[0])});
+    harness.historyFiles->holdWrites = true;
+
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    QCOMPARE(model.statusMessage(), QStringLiteral("1 item moved to Trash."));
+    QCOMPARE(model.history(), stored);
+    bool fired = false;
+    QTimer::singleShot(1, &model, [&] { fired = true; });
+    QTRY_VERIFY(fired);
+    QCOMPARE(harness.historyFiles->inFlight(), 1);
+
+    harness.historyFiles->release.release();
+    QTRY_COMPARE_WITH_TIMEOUT(model.history().size(), stored.size() + 1, 20000);
+    QCOMPARE(model.history().first().id(), model.lastCleanupSession()->id());
+    QCOMPARE(model.history().mid(1), stored);
+    QCOMPARE(storedHistory(harness), model.history());
+    QCOMPARE(model.statusMessage(), QStringLiteral("1 item moved to Trash."));
+}
+
+// Runs that end while the write of the first is held, with "Refresh Inventory" between
+// them: each step starts from what the one before it left, so the file holds every session
+// once, newest first, and the Finder recovery replaced its session's entry in place.
+void CleanupRunsTest::runsEndingDuringAWriteAreAllRecorded()
+{
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList leftovers = leftoverPaths(harness);
+    QSet<QString> ids;
+    for (const QString &path : leftovers)
+        ids.insert(idOf(path));
+    model.setSelectedCandidateIDs(ids);
+    harness.cleanupFiles->refusedWrites = {leftovers[1], leftovers[3]};
+    harness.historyFiles->holdWrites = true;
+
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    const CleanupSession first = *model.lastCleanupSession();
+    QCOMPARE(first.failedCount(), 2);
+    runUntilItEnds(model, [&] { model.moveFailedItemsWithFinder(); });
+    QCOMPARE(model.lastCleanupSession()->id(), first.id());
+    model.reload();
+    model.setSelectedCandidateIDs({idOf(bundle)});
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    const CleanupSession last = *model.lastCleanupSession();
+    QCOMPARE(harness.historyFiles->inFlight(), 1);
+    QCOMPARE(model.history(), QList<CleanupSession>());
+
+    harness.historyFiles->holdWrites = false;
+    harness.historyFiles->release.release();
+    QVERIFY(drainBackgroundWork());
+    const QList<CleanupSession> stored = storedHistory(harness);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[0].id(), last.id());
+    QCOMPARE(stored[1].id(), first.id());
+    QCOMPARE(statuses(stored[1]), QList<Status>(5, Status::movedToTrash));
+    QCOMPARE(model.history(), stored);
+}
+
+// The quit path (SIGTERM and the Quit command end the event loop, then the controller is
+// destroyed) while a history write is held: the teardown waits for the write, so the file
+// holds the session once it returns.
+void CleanupRunsTest::teardownDuringAWriteKeepsTheSession()
+{
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle);
+    if (QTest::currentTestFailed())
+        return;
+    model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[0])});
+    harness.historyFiles->holdWrites = true;
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    const QUuid session = model.lastCleanupSession()->id();
+
+    // Let through from another thread, well after the teardown has begun: a teardown that
+    // did not wait would have returned long before.
+    std::thread releaser([&harness] {
+        QThread::msleep(200);
+        harness.historyFiles->release.release();
+    });
+    harness.model.reset();
+    const QList<CleanupSession> stored = storedHistory(harness);
+    releaser.join();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().id(), session);
 }
 
 KORVANE_TEST_MAIN(CleanupRunsTest)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QThreadPool>
+#include <QTimer>
 
 // The controller's start-up, settings, Smart Delete switch, pending Smart Delete events,
 // permission refreshes and System Settings links.
@@ -107,6 +108,7 @@ private slots:
     void startUpReconciles();
     void failedReconciliationSaveIsSilent();
     void reloadLeavesARunningScan();
+    void reloadReadsTheHistoryOffTheMainThread();
 
     void saveSettings_data();
     void saveSettings();
@@ -247,6 +249,34 @@ void KorvaneViewModelSettingsTest::reloadLeavesARunningScan()
     QTRY_VERIFY(!model.isScanning());
     QCOMPARE(model.scanResult()->app().name(), QStringLiteral("Bar"));
     QVERIFY(model.statusMessage()->startsWith(QStringLiteral("Scanned Bar: ")));
+}
+
+// "Refresh Inventory" with the history read held: the event loop goes on turning and the
+// History tab keeps what it showed until the read lands, then shows what the file holds.
+void KorvaneViewModelSettingsTest::reloadReadsTheHistoryOffTheMainThread()
+{
+    ControllerHarness harness;
+    const HistoryStore store(FileManager::defaultManager(), harness.supportPath() + QStringLiteral("/cleanup-history.json"));
+    const CleanupSession earlier = SampleRecords::sessionWithEveryStatus();
+    store.save({earlier});
+    KorvaneViewModel &model = *harness.model;
+    model.startUp();
+    QCOMPARE(model.history(), QList<CleanupSession>{earlier});
+    const CleanupSession later = SampleRecords::sessionWithEveryStatus();
+    store.save({later, earlier});
+    harness.historyFiles->holdReads = true;
+
+    model.reload();
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    bool fired = false;
+    QTimer::singleShot(1, &model, [&] { fired = true; });
+    QTRY_VERIFY(fired);
+    QCOMPARE(harness.historyFiles->inFlight(), 1);
+    QCOMPARE(model.history(), QList<CleanupSession>{earlier});
+
+    harness.historyFiles->holdReads = false;
+    harness.historyFiles->release.release();
+    QTRY_COMPARE_WITH_TIMEOUT(model.history(), (QList<CleanupSession>{later, earlier}), 20000);
 }
 
 void KorvaneViewModelSettingsTest::saveSettings_data()

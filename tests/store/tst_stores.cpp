@@ -47,13 +47,14 @@ private slots:
     void defaultLocationsLieInTheSupportFolder();
     void explicitLocationsAreUsed();
     void appendPutsNewestFirst();
-    void damagedHistoryLoadsEmptyAndIsKeptOnAppend_data();
-    void damagedHistoryLoadsEmptyAndIsKeptOnAppend();
+    void damagedHistoryLoadsEmptyAndIsKeptOnWrite_data();
+    void damagedHistoryLoadsEmptyAndIsKeptOnWrite();
     void killedWriteLeavesNoTemporaryForLong();
     void keepingAsideTakesAFreeName();
     void failingToKeepAsideWritesNothing();
     void failedWriteLeavesOldFile();
     void saveReplacesTheList();
+    void storedFormIsWhatTheFileGivesBack();
     void settingsWithMissingKeyLoadDefaults();
     void settingsWithExtraKeyLoad();
     void settingsRoundTripAndDamagedFileKept();
@@ -95,29 +96,36 @@ void StoresTest::appendPutsNewestFirst()
     QCOMPARE(home.supportFiles(), QStringList{"cleanup-history.json"});
 }
 
-void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend_data()
+void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnWrite_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("malformed JSON") << QByteArray("[{\"id\": ") << false << "is not valid JSON";
-    QTest::newRow("not an array") << QByteArray("{}") << false << "“(top level)” is not an array";
+    QTest::addColumn<bool>("saveFromMemory");
     QJsonObject session = JsonCoding::encode(sessionWithEveryStatus());
     QJsonArray items = session.value("items").toArray();
     QJsonObject item = items[0].toObject();
     item.insert("status", "deleted");
     items[0] = item;
     session.insert("items", items);
-    QTest::newRow("unknown status") << JsonCoding::document(QJsonArray{session}) << false << "“[0].items[0].status”";
-    QTest::newRow("unreadable") << QByteArray("[") << true << "Permission denied";
+    // Appended, or saved as the list the loads gave (empty) with the session first.
+    for (const bool save : {false, true}) {
+        const char *write = save ? ", saved" : ", appended";
+        QTest::addRow("malformed JSON%s", write) << QByteArray("[{\"id\": ") << false << "is not valid JSON" << save;
+        QTest::addRow("not an array%s", write) << QByteArray("{}") << false << "“(top level)” is not an array" << save;
+        QTest::addRow("unknown status%s", write)
+            << JsonCoding::document(QJsonArray{session}) << false << "“[0].items[0].status”" << save;
+        QTest::addRow("unreadable%s", write) << QByteArray("[") << true << "Permission denied" << save;
+    }
 }
 
 // Each load of a damaged file logs one line: the file, the cause and where it will be kept.
-void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend()
+void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnWrite()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, unreadable);
     QFETCH(QString, cause);
+    QFETCH(bool, saveFromMemory);
     Home home;
     QStringList logged;
     const HistoryStore store(home.fileManager, std::nullopt, [] { return fixedNow; },
@@ -140,9 +148,17 @@ void StoresTest::damagedHistoryLoadsEmptyAndIsKeptOnAppend()
     QCOMPARE(home.read("cleanup-history.json"), content); // a read changes nothing
 
     const CleanupSession session = sessionWithEveryStatus();
-    store.append(session);
-    QCOMPARE(store.load(), QList<CleanupSession>{session});
+    if (saveFromMemory)
+        store.save({session});
+    else
+        store.append(session);
+    const QStringList files{"cleanup-history.damaged-20261215-113000.json", "cleanup-history.json"};
+    QCOMPARE(home.supportFiles(), files);
     QCOMPARE(home.read("cleanup-history.damaged-20261215-113000.json"), content);
+    // Kept once: the next save replaces the file the write made.
+    store.save({session});
+    QCOMPARE(home.supportFiles(), files);
+    QCOMPARE(store.load(), QList<CleanupSession>{session});
     QCOMPARE(logged.size(), 2);
 }
 
@@ -237,6 +253,21 @@ void StoresTest::saveReplacesTheList()
     QCOMPARE(store.load(), (QList<CleanupSession>{a, b}));
     store.save({b});
     QCOMPARE(store.load(), QList<CleanupSession>{b});
+}
+
+// The form a session takes in the file, without reading the file: dates in whole seconds.
+void StoresTest::storedFormIsWhatTheFileGivesBack()
+{
+    Home home;
+    const HistoryStore store(home.fileManager);
+    const CleanupSession base = sessionWithEveryStatus();
+    const CleanupSession session(base.id(), base.app(), base.startedAt().addMSecs(250),
+                                 base.completedAt().addMSecs(999), base.items());
+    store.save({session});
+    const CleanupSession stored = HistoryStore::storedForm(session);
+    QCOMPARE(store.load(), QList<CleanupSession>{stored});
+    QVERIFY(!(stored == session));
+    QCOMPARE(stored.startedAt(), base.startedAt());
 }
 
 void StoresTest::settingsWithMissingKeyLoadDefaults()

@@ -345,6 +345,8 @@ void SheetViewsTest::orphanCleanupInTheHistory()
     QVERIFY(QFileInfo::exists(QDir::homePath() + "/.Trash/GoneBeta.plist"));
 
     m_views->command("historyCommand");
+    // The session shows once it is written.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->history().isEmpty(), 20000);
     const QString id = m_controller->model->history().first().idText();
     QQuickItem *session = waitForItem("historySession:" + id);
     QVERIFY(session);

@@ -160,6 +160,7 @@ KorvaneViewModel::KorvaneViewModel(std::shared_ptr<AppInventory> inventory,
     , m_appsModel(new AppListModel(this))
     , m_historyModel(new CleanupSessionListModel(this))
     , m_cleanupIssuesModel(new CleanupIssueListModel(homePath(), this))
+    , m_historyRecorder(m_historyStore)
 {
 }
 

@@ -7,6 +7,7 @@
 #include "controller/CandidateListModel.h"
 #include "controller/CleanupSessionListModel.h"
 #include "controller/CleanupIssueListModel.h"
+#include "controller/HistoryRecorder.h"
 #include "controller/KorvaneMode.h"
 #include "controller/OrphanGroupListModel.h"
 #include "model/CleanupSession.h"
@@ -122,7 +123,8 @@ public:
                      QUrl adminRecoveryApplicationsDirectory,
                      std::shared_ptr<FileRevealing> fileRevealer,
                      std::shared_ptr<UrlOpening> urlOpener, QObject *parent = nullptr);
-    // Cancels every running task; their results are then dropped.
+    // Cancels every running task; their results are then dropped. Waits for the history
+    // writes queued so far, so that no recorded session is lost.
     ~KorvaneViewModel() override;
 
     KorvaneMode mode() const { return m_mode; }
@@ -312,9 +314,12 @@ private:
                       bool replacingActiveCleanup);
     void finishCleanup(const QUuid &cleanupID, const CleanupSession &session, const CleanupRunMode &mode);
     void finalizeCleanup(const CleanupSession &session);
-    // Writes the session into the history file, replacing a stored session of the same
-    // identity in place; false (with the failure on the status line) when the write fails.
-    bool recordInHistory(const CleanupSession &session);
+    // Queues the session's write into the history file, in place of a stored session of the
+    // same identity; the history shows it once written, a failure shows on the status line.
+    void recordInHistory(const CleanupSession &session);
+    // Hands what a history write or read left to applyHistoryOutcome() on the main thread.
+    HistoryRecorder::Done publishingHistoryOutcome();
+    void applyHistoryOutcome(const HistoryRecorder::Outcome &outcome);
     static CleanupSession mergedCleanupSession(const CleanupSession &base, const CleanupSession &followUp);
     void pruneResolvedOrphans(const CleanupSession &session);
     // The last session's failed candidates, now the candidate selection; empty (and nothing
@@ -383,6 +388,8 @@ private:
     // Run state of the cleanup runs: the pass whose result will be used.
     std::optional<BackgroundTask> m_cleanupTask;
     std::optional<QUuid> m_activeCleanupID;
+    // The history file's writes and reads, one at a time and in order, off the main thread.
+    HistoryRecorder m_historyRecorder;
 
     // Start-up, settings, Smart Delete control and permissions (KorvaneViewModelSettings.cpp).
 public:
@@ -393,7 +400,8 @@ public:
     // The same with the history read here, on the calling thread.
     void startUp();
 
-    // The "Refresh Inventory" command: everything start-up reads, read again.
+    // The "Refresh Inventory" command: everything start-up reads, read again (the history off
+    // the main thread, after the writes queued before it).
     Q_INVOKABLE void reload();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE void setSmartDeleteEnabled(bool enabled);

@@ -201,8 +201,9 @@ void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
     setLastCleanupSession(session);
     pruneResolvedOrphans(session);
     dropMovedApps(session);
+    recordInHistory(session);
     // A failed write keeps its own text on the status line.
-    if (recordInHistory(session))
+    if (!m_statusMessage || !m_statusMessage->contains(QStringLiteral("history could not be saved")))
         setStatusMessage(cleanupStatusMessage(session));
     setMode(session.hasIssues() ? KorvaneMode::cleanupIssues : KorvaneMode::success);
     setIsCleanupRunning(false);
@@ -211,24 +212,26 @@ void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
     updateBusyState();
 }
 
-bool KorvaneViewModel::recordInHistory(const CleanupSession &session)
+void KorvaneViewModel::recordInHistory(const CleanupSession &session)
 {
-    QList<CleanupSession> stored = m_historyStore->load();
-    const auto same = std::find_if(stored.begin(), stored.end(),
-                                   [&session](const CleanupSession &entry) { return entry.id() == session.id(); });
-    try {
-        if (same != stored.end()) {
-            *same = session; // the base of a Finder recovery, recorded when its own run ended
-            m_historyStore->save(stored);
-        } else {
-            m_historyStore->append(session);
-        }
-    } catch (const std::exception &error) {
-        setStatusMessage(historyFailurePrefix + PlatformError::describe(error));
-        return false;
-    }
-    setHistory(m_historyStore->load());
-    return true;
+    m_historyRecorder.record(session, publishingHistoryOutcome());
+}
+
+HistoryRecorder::Done KorvaneViewModel::publishingHistoryOutcome()
+{
+    return [self = QPointer(this)](HistoryRecorder::Outcome outcome) {
+        applyOnMainThread(self, [outcome = std::move(outcome)](KorvaneViewModel &model) {
+            model.applyHistoryOutcome(outcome);
+        });
+    };
+}
+
+void KorvaneViewModel::applyHistoryOutcome(const HistoryRecorder::Outcome &outcome)
+{
+    if (outcome.history)
+        setHistory(*outcome.history);
+    else
+        setStatusMessage(historyFailurePrefix + outcome.failure);
 }
 
 // A removed application leaves the lists at once; nothing else is listed again.

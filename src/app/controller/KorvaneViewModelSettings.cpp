@@ -22,6 +22,7 @@ void KorvaneViewModel::startUp(const QList<CleanupSession> &storedHistory)
 {
     setSettings(m_settingsStore->load());
     setHistory(storedHistory);
+    m_historyRecorder.startFrom(storedHistory);
     refreshPermissionStatus();
     setStatusMessage(QStringLiteral("Ready"));
     startInventoryLoad();
@@ -41,7 +42,7 @@ void KorvaneViewModel::reload()
 void KorvaneViewModel::readSettingsAndPermissions()
 {
     setSettings(m_settingsStore->load());
-    setHistory(m_historyStore->load());
+    m_historyRecorder.reload(publishingHistoryOutcome());
     refreshPermissionStatus();
 }
 

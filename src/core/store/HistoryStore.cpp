@@ -33,11 +33,13 @@ QList<CleanupSession> HistoryStore::decode() const
 
 QList<CleanupSession> HistoryStore::load() const
 {
+    m_lastLoadFoundUnreadableFile = false;
     if (!m_file.exists())
         return {};
     try {
         return decode();
     } catch (const PlatformError &error) {
+        m_lastLoadFoundUnreadableFile = true;
         m_log(QStringLiteral("Korvane: the cleanup history “%1” does not read and is shown empty: %2 "
                              "The next save keeps it as “%3”.")
                   .arg(m_file.path(), error.localizedDescription(), m_file.keptAsidePattern()));
@@ -55,11 +57,25 @@ void HistoryStore::append(const CleanupSession &session) const
             m_file.keepAside(m_clock());
         }
     }
+    m_lastLoadFoundUnreadableFile = false;
     sessions.prepend(session);
-    save(sessions);
+    write(sessions);
 }
 
 void HistoryStore::save(const QList<CleanupSession> &sessions) const
+{
+    if (m_lastLoadFoundUnreadableFile && m_file.exists())
+        m_file.keepAside(m_clock());
+    m_lastLoadFoundUnreadableFile = false;
+    write(sessions);
+}
+
+CleanupSession HistoryStore::storedForm(const CleanupSession &session)
+{
+    return JsonCoding::decodeCleanupSession(JsonObjectReader(JsonCoding::encode(session), QStringLiteral("[0]")));
+}
+
+void HistoryStore::write(const QList<CleanupSession> &sessions) const
 {
     QJsonArray array;
     for (const CleanupSession &session : sessions)

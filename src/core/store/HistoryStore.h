@@ -4,6 +4,7 @@
 #include "platform/SystemLog.h"
 #include "store/JsonFile.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -29,13 +30,21 @@ public:
     // so no stored session is lost; when that fails, nothing is written.
     void append(const CleanupSession &session) const;
 
-    // Replaces the stored list.
+    // Replaces the stored list. A file that did not read at the last load is kept aside
+    // first, as append() keeps it, so a list kept in memory loses no stored session; when
+    // that fails, nothing is written.
     void save(const QList<CleanupSession> &sessions) const;
+
+    // The session as load() gives it back once written (dates in whole seconds); throws
+    // PlatformError for a session that would not read back.
+    static CleanupSession storedForm(const CleanupSession &session);
 
 private:
     QList<CleanupSession> decode() const;
+    void write(const QList<CleanupSession> &sessions) const;
 
     JsonFile m_file;
     Clock m_clock;
     Log m_log;
+    mutable std::atomic<bool> m_lastLoadFoundUnreadableFile = false;
 };

@@ -7,7 +7,9 @@
 #include "scanning/AppScanner.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <QThreadPool>
@@ -81,6 +83,8 @@ private slots:
     void droppedURLs_data();
     void droppedURLs();
     void droppedBundleJoinsAppsInNameOrder();
+    void droppedBundleInTheTrashIsNotListed_data();
+    void droppedBundleInTheTrashIsNotListed();
     void droppedBundleWithFifoInfoAnswersAtOnce();
     void copiesOfOneApplicationStayApart();
     void selectionButtons();
@@ -562,6 +566,41 @@ void KorvaneViewModelTest::droppedBundleJoinsAppsInNameOrder()
         QCOMPARE(rows->index(1).data(AppListModel::SizeTextRole).toString(), KorvaneFormatting::bytes(sized.sizeBytes()));
     }
     QCOMPARE(model.selectedApp(), sized);
+}
+
+void KorvaneViewModelTest::droppedBundleInTheTrashIsNotListed_data()
+{
+    QTest::addColumn<QString>("dropped"); // below the user's home folder
+    QTest::newRow("in the Trash") << ".Trash/Sketchpad.app";
+    QTest::newRow("through a link to the Trash") << "Shortcut/Sketchpad.app/Contents/Info.plist";
+}
+
+// A bundle in the user's Trash is scanned, and it is no installed application.
+void KorvaneViewModelTest::droppedBundleInTheTrashIsNotListed()
+{
+    QFETCH(QString, dropped);
+    ControllerHarness harness;
+    const QString listed = harness.addApp(QStringLiteral("Notes"), QStringLiteral("com.notes"));
+    const TreeBuilder home(QDir::homePath());
+    const QString trashed = BundleBuilder(TreeBuilder(home.folder(QStringLiteral(".Trash"))),
+                                          QStringLiteral("Sketchpad.app"))
+                                .name("Sketchpad").identifier("com.demo.Sketchpad").build();
+    QFile::remove(home.path(QStringLiteral("Shortcut")));
+    QVERIFY(QFile::link(home.path(QStringLiteral(".Trash")), home.path(QStringLiteral("Shortcut"))));
+    KorvaneViewModel &model = *harness.model;
+    model.startInventoryLoad();
+    QTRY_VERIFY(drainBackgroundWork() && model.statusMessage() == ready);
+
+    model.handleDroppedURL(QUrl::fromLocalFile(home.path(dropped)));
+    QCOMPARE(model.mode(), KorvaneMode::results);
+    QCOMPARE(model.selectedApp()->name(), QStringLiteral("Sketchpad"));
+    QTRY_VERIFY(drainBackgroundWork() && !model.isScanning());
+    QCOMPARE(model.scanResult()->app().name(), QStringLiteral("Sketchpad"));
+    model.showDropMode();
+    QCOMPARE(model.apps().size(), 1);
+    QCOMPARE(FileCandidate::standardizedPath(model.apps().first().url()), listed);
+    QVERIFY(QDir(trashed).removeRecursively());
+    QVERIFY(QFile::remove(home.path(QStringLiteral("Shortcut"))));
 }
 
 // The dropped bundle's record is built on the main thread: an Info.plist that is a FIFO

@@ -73,11 +73,12 @@ QString settingsSaveError(const ControllerHarness &harness)
 }
 
 // The helper program's part: an event for the bundle at `appPath`, named after its file.
-void writePendingEvent(const ControllerHarness &harness, const QString &appPath)
+void writePendingEvent(const ControllerHarness &harness, const QString &appPath,
+                       const QDateTime &detectedAt = QDateTime::currentDateTimeUtc())
 {
     SmartDeleteEventStore store(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()));
     const SmartDeleteEvent event(QUuid::createUuid(), QUrl::fromLocalFile(appPath), std::nullopt,
-                                 std::nullopt, QDateTime::currentDateTimeUtc());
+                                 std::nullopt, detectedAt);
     QVERIFY(store.savePendingEventIfNew(event));
 }
 
@@ -119,6 +120,8 @@ private slots:
     void pendingEvent();
     void noPendingEventChangesNothing();
     void uncleareableEventIsHandledOnce();
+    void ownTrashMoveIsNotScanned_data();
+    void ownTrashMoveIsNotScanned();
 
     void systemSettingsLinks();
     void everyChangeIsNotified();
@@ -495,6 +498,63 @@ void KorvaneViewModelSettingsTest::uncleareableEventIsHandledOnce()
     activate();
     QVERIFY(!QFile::exists(pendingEventPath(harness)));
     QCOMPARE(model.mode(), KorvaneMode::apps);
+}
+
+void KorvaneViewModelSettingsTest::ownTrashMoveIsNotScanned_data()
+{
+    QTest::addColumn<QString>("name");       // the event's bundle, in the fixture home's Trash
+    QTest::addColumn<QString>("detectedAt"); // the recorded session ran 10:00:00 to 10:00:05
+    QTest::addColumn<bool>("scanned");
+
+    const QString nfc = QStringLiteral("Caf\u00e9.app");
+    QTest::newRow("the session's Trash place") << nfc << "2026-03-02T10:00:03Z" << false;
+    QTest::newRow("another Unicode form") << QStringLiteral("Cafe\u0301.app") << "2026-03-02T10:00:03Z" << false;
+    QTest::newRow("dot components") << QStringLiteral("./") + nfc << "2026-03-02T10:00:03Z" << false;
+    QTest::newRow("seen as the session started") << nfc << "2026-03-02T10:00:00Z" << false;
+    QTest::newRow("seen shortly after it ended") << nfc << "2026-03-02T10:00:40Z" << false;
+    QTest::newRow("put back and trashed again") << nfc << "2026-03-02T10:30:00Z" << true;
+    QTest::newRow("seen before the session") << nfc << "2026-03-02T09:59:00Z" << true;
+    QTest::newRow("another bundle") << QStringLiteral("Caf\u00e9 2.app") << "2026-03-02T10:00:03Z" << true;
+}
+
+// An event for the place where a recorded session put a bundle, seen while that session
+// ran, is Korvane's own removal: taken, and nothing else changes.
+void KorvaneViewModelSettingsTest::ownTrashMoveIsNotScanned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, detectedAt);
+    QFETCH(bool, scanned);
+    ControllerHarness harness;
+    harness.addApp(QStringLiteral("Foo"), QStringLiteral("com.foo"));
+    const TreeBuilder trash(harness.fixture.home().path(QStringLiteral(".Trash")));
+    const QString moved = BundleBuilder(trash, QStringLiteral("Caf\u00e9.app")).name(QStringLiteral("Caf\u00e9")).build();
+    BundleBuilder(trash, QStringLiteral("Caf\u00e9 2.app")).name(QStringLiteral("Caf\u00e9")).build();
+    const FileCandidate bundle = SampleRecords::candidate(harness.fixture.applicationsPath(QStringLiteral("Caf\u00e9.app")),
+                                                          4096, CandidateCategory::appBundle);
+    const CleanupSession session(
+        QUuid::createUuid(), SampleRecords::app(bundle.url().toLocalFile()), SampleRecords::date("2026-03-02T10:00:00Z"),
+        SampleRecords::date("2026-03-02T10:00:05Z"),
+        {CleanupHistoryItem(QUuid::createUuid(), bundle, bundle.url(), QUrl::fromLocalFile(moved),
+                            CleanupItemStatus::movedToTrash, std::nullopt)});
+    HistoryStore(FileManager::defaultManager(), harness.supportPath() + QStringLiteral("/cleanup-history.json"))
+        .append(session);
+    KorvaneViewModel &model = *harness.model;
+    model.startUp();
+    QTRY_VERIFY(drainBackgroundWork() && model.statusMessage() == ready);
+    writePendingEvent(harness, trash.path(name), SampleRecords::date(qPrintable(detectedAt)));
+    PropertyWatcher watcher(&model);
+
+    model.consumePendingSmartDeleteEvent();
+    QVERIFY(!QFile::exists(pendingEventPath(harness)));
+    QCOMPARE(model.mode(), scanned ? KorvaneMode::results : KorvaneMode::drop);
+    QVERIFY(drainBackgroundWork());
+    QCOMPARE(watcher.unnotifiedChanges(), QStringList());
+    if (scanned) {
+        QVERIFY(model.statusMessage()->startsWith(QStringLiteral("Scanned Caf\u00e9: ")));
+        return;
+    }
+    QCOMPARE(watcher.changed(), QStringList());
+    QCOMPARE(model.statusMessage(), ready);
 }
 
 void KorvaneViewModelSettingsTest::systemSettingsLinks()

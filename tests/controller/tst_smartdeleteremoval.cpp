@@ -3,18 +3,22 @@
 #include "HelperBundleCopy.h"
 #include "KorvaneTestMain.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 // The Smart Delete road on one real Trash folder: the real helper program watches the
 // fixture home's Trash (started from a copy of its bundle inside a temporary main bundle
 // whose program is a stub that notes each start), the controller takes the event it
-// leaves, scans the trashed application and removes the default selection.
+// leaves, scans the trashed application and removes the default selection. The fixture
+// home is the process's home too, so the controller's Trash is the helper's.
 
 namespace {
 
@@ -26,6 +30,31 @@ QStringList namesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+QStringList paths(const QList<AppRecord> &apps)
+{
+    QStringList result;
+    for (const AppRecord &app : apps)
+        result.append(FileCandidate::standardizedPath(app.url()));
+    return result;
+}
+
+// What a person does when the window comes to the front again.
+void activate(KorvaneViewModel &model)
+{
+    model.refreshFullDiskAccessStatus();
+    model.consumePendingSmartDeleteEvent();
+}
+
+// Listed as "Calcwise" (Applications/Calcwise.app), with a preference and a cache.
+QString addCalcwise(const LibraryFixture &fixture)
+{
+    const QString identifier = QStringLiteral("com.demo.Calcwise");
+    fixture.userLibrary().file(QStringLiteral("Preferences/") + identifier + QStringLiteral(".plist"), "p");
+    fixture.userLibrary().file(QStringLiteral("Caches/") + identifier + QStringLiteral("/results"), "c");
+    return BundleBuilder(fixture.applications(), QStringLiteral("Calcwise.app"))
+        .name(QStringLiteral("Calcwise")).identifier(identifier).build();
+}
+
 } // namespace
 
 class SmartDeleteRemovalTest : public QObject {
@@ -35,12 +64,19 @@ private slots:
     void init();
     void cleanup();
     void removingATrashedApplicationEndsTheRoad();
+    void ownRemovalIsNotScannedAgain_data();
+    void ownRemovalIsNotScannedAgain();
+    void applicationsTrashedElsewhereLeaveTheLists_data();
+    void applicationsTrashedElsewhereLeaveTheLists();
 
 private:
     QString home(const QString &relative) const { return m_harness->fixture.home().path(relative); }
     QString pendingAppPath() const;
     int launches() const;
+    // Starts up and waits for the listing and its sizes.
+    void startUpListing();
 
+    QByteArray m_home = qgetenv("HOME");
     std::unique_ptr<ControllerHarness> m_harness;
     std::unique_ptr<QTemporaryDir> m_bundles;
     QProcess m_helper;
@@ -52,6 +88,7 @@ void SmartDeleteRemovalTest::init()
     // The cleanup moves into the fixture home's Trash, the one the helper watches.
     m_harness->cleanupFiles->home = m_harness->fixture.homePath();
     m_harness->fixture.home().folder(QStringLiteral(".Trash"));
+    qputenv("HOME", QFile::encodeName(m_harness->fixture.homePath()));
     m_bundles = std::make_unique<QTemporaryDir>();
     QVERIFY(m_bundles->isValid());
     startHelperBundleCopy(m_helper, helperBundle, m_bundles->path(), m_harness->fixture.homePath());
@@ -64,6 +101,7 @@ void SmartDeleteRemovalTest::cleanup()
         m_helper.waitForFinished();
     }
     m_harness.reset();
+    qputenv("HOME", m_home);
 }
 
 QString SmartDeleteRemovalTest::pendingAppPath() const
@@ -79,6 +117,15 @@ int SmartDeleteRemovalTest::launches() const
 {
     QFile file(home(QStringLiteral("stub-launches")));
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+void SmartDeleteRemovalTest::startUpListing()
+{
+    KorvaneViewModel &model = *m_harness->model;
+    model.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.statusMessage() == QStringLiteral("Ready"), 20000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
 }
 
 // The trashed bundle is ticked by default; removing it must not move it again inside the
@@ -138,6 +185,127 @@ void SmartDeleteRemovalTest::removingATrashedApplicationEndsTheRoad()
     QTRY_COMPARE(launches(), 2);
     QTest::qWait(200);
     QCOMPARE(launches(), 2);
+}
+
+void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain_data()
+{
+    QTest::addColumn<bool>("duringCleanup"); // the window comes back while the cleanup still runs
+    QTest::addColumn<bool>("historyWritable");
+    QTest::newRow("activated after the cleanup") << false << true;
+    QTest::newRow("activated while the cleanup runs") << true << true;
+    QTest::newRow("history not written") << false << false;
+}
+
+// Korvane's own removal brings the bundle into the Trash, where the helper records it
+// like any other: taking that event scans nothing and keeps the outcome on the screen.
+void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
+{
+    QFETCH(bool, duringCleanup);
+    QFETCH(bool, historyWritable);
+    ControllerHarness &harness = *m_harness;
+    KorvaneViewModel &model = *harness.model;
+    const QString bundle = addCalcwise(harness.fixture);
+    const QString trashed = home(QStringLiteral(".Trash/Calcwise.app"));
+    if (!historyWritable)
+        harness.historyFiles->refusedWrites = {harness.supportPath()};
+    startUpListing();
+    QCOMPARE(paths(model.apps()), QStringList{bundle});
+
+    model.handleDroppedURL(QUrl::fromLocalFile(bundle));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QCOMPARE(model.selectedCandidates().size(), 3);
+    model.moveSelectedToTrash();
+    QVERIFY(model.isCleanupRunning());
+    if (duringCleanup) {
+        // The helper's event lands while the outcome has not reached the main thread.
+        QElapsedTimer waited;
+        waited.start();
+        while (pendingAppPath() != trashed && waited.elapsed() < 20000)
+            QThread::msleep(10);
+        QCOMPARE(pendingAppPath(), trashed);
+        QVERIFY(model.isCleanupRunning());
+        activate(model);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_COMPARE(launches(), 1);
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    const QString outcome = historyWritable ? QStringLiteral("3 items moved to Trash.")
+                                            : QStringLiteral("Cleanup completed, but history could not be saved: ");
+    QVERIFY2(model.statusMessage()->startsWith(outcome), qPrintable(*model.statusMessage()));
+    const std::optional<QString> status = model.statusMessage();
+    const std::optional<CleanupSession> session = model.lastCleanupSession();
+    if (!duringCleanup) {
+        QCOMPARE(pendingAppPath(), trashed);
+        activate(model);
+    }
+
+    QCOMPARE(pendingAppPath(), QString());
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QVERIFY(!model.isScanning());
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    QCOMPARE(model.statusMessage(), status);
+    QCOMPARE(model.lastCleanupSession(), session);
+    QCOMPARE(model.history().size(), historyWritable ? 1 : 0);
+    QVERIFY(model.apps().isEmpty());
+    QVERIFY(QFileInfo::exists(trashed));
+}
+
+void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists_data()
+{
+    QTest::addColumn<bool>("remove"); // Remove on the results screen, else Cancel
+    QTest::newRow("removed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// Two listed applications dragged to the Trash outside Korvane: the helper records the
+// newer, and both leave the browser and the Inventory tab; the scanned Trash copy never
+// joins them.
+void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists()
+{
+    QFETCH(bool, remove);
+    ControllerHarness &harness = *m_harness;
+    KorvaneViewModel &model = *harness.model;
+    const QString calcwise = addCalcwise(harness.fixture);
+    const QString notely = BundleBuilder(harness.fixture.applications(), QStringLiteral("Notely.app"))
+                               .name(QStringLiteral("Notely")).identifier(QStringLiteral("com.demo.Notely")).build();
+    const QString sketchpad = BundleBuilder(harness.fixture.applications(), QStringLiteral("Sketchpad.app"))
+                                  .name(QStringLiteral("Sketchpad")).identifier(identifier).build();
+    harness.fixture.userLibrary().file(QStringLiteral("Preferences/") + identifier + QStringLiteral(".plist"), "p");
+    harness.fixture.applications().setModified(QStringLiteral("Sketchpad.app"),
+                                               QDateTime::currentDateTimeUtc().addYears(1));
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester browserTester(model.filteredAppsModel(), mode);
+    QAbstractItemModelTester inventoryTester(model.appsModel(), mode);
+    startUpListing();
+    QCOMPARE(paths(model.apps()), (QStringList{calcwise, notely, sketchpad}));
+
+    const QString trash = home(QStringLiteral(".Trash"));
+    const QString trashed = trash + QStringLiteral("/Sketchpad.app");
+    QVERIFY(QDir().rename(notely, trash + QStringLiteral("/Notely.app")));
+    QVERIFY(QDir().rename(sketchpad, trashed));
+    QTRY_COMPARE(pendingAppPath(), trashed);
+
+    activate(model);
+    QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Sketchpad\u2026"));
+    QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), trashed);
+    QVERIFY(!paths(model.apps()).contains(trashed));
+    QTRY_COMPARE(paths(model.apps()), QStringList{calcwise});
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    if (remove) {
+        model.moveSelectedToTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+        QCOMPARE(model.mode(), KorvaneMode::success);
+        QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
+    } else {
+        model.showDropMode();
+    }
+
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(paths(model.apps()), QStringList{calcwise});
+    for (const AppListModel *rows : {model.filteredAppsModel(), model.appsModel()})
+        QCOMPARE(paths(rows->rows()), QStringList{calcwise});
 }
 
 KORVANE_TEST_MAIN(SmartDeleteRemovalTest)

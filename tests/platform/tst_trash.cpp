@@ -24,6 +24,8 @@ private slots:
     void moveAcrossFileSystemsIsRefused();
     void trashRemovedMidBatchFailsTheRest();
     void fileManagerTrashesIntoItsHomeFolder();
+    void holdsJudgesTheRealPlaces_data();
+    void holdsJudgesTheRealPlaces();
 
 private:
     QString trashPath() const { return m_home->path() + "/.Trash"; }
@@ -193,6 +195,45 @@ void TrashTest::fileManagerTrashesIntoItsHomeFolder()
         QCOMPARE(error.code(), 513);
     }
     QVERIFY(QFileInfo::exists(refused));
+}
+
+void TrashTest::holdsJudgesTheRealPlaces_data()
+{
+    QTest::addColumn<bool>("trashIsLink"); // the Trash is a link to the folder "Bin"
+    QTest::addColumn<QString>("item");     // below the home folder
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("in the Trash") << false << ".Trash/Tool.app" << true;
+    QTest::newRow("in a folder in the Trash") << false << ".Trash/Old/Tool.app" << true;
+    QTest::newRow("dot components") << false << "Volume/../.Trash/./Old/../Tool.app" << true;
+    QTest::newRow("through a link to the Trash") << false << "Shortcut/Tool.app" << true;
+    QTest::newRow("a link to an item in the Trash") << false << "Volume/ToolLink.app" << true;
+    QTest::newRow("at the target of a Trash that is a link") << true << "Bin/Tool.app" << true;
+    QTest::newRow("the Trash itself") << false << ".Trash" << false;
+    QTest::newRow("a link in the Trash to an item elsewhere") << false << ".Trash/Linked.app" << false;
+    QTest::newRow("beside the Trash, same letters") << false << ".Trash-1000/Tool.app" << false;
+    QTest::newRow("elsewhere") << false << "Volume/Tool.app" << false;
+    QTest::newRow("missing") << false << ".Trash/Gone.app" << false;
+}
+
+void TrashTest::holdsJudgesTheRealPlaces()
+{
+    QFETCH(bool, trashIsLink);
+    QFETCH(QString, item);
+    QFETCH(bool, held);
+    const TreeBuilder home(m_home->path());
+    const QString trashFolder = home.folder(trashIsLink ? "Bin" : ".Trash");
+    if (trashIsLink)
+        QVERIFY(QFile::link(trashFolder, trashPath()));
+    home.folder((trashIsLink ? "Bin" : ".Trash") + QString("/Tool.app/Contents"));
+    home.folder((trashIsLink ? "Bin" : ".Trash") + QString("/Old/Tool.app/Contents"));
+    home.folder("Volume/Tool.app/Contents");
+    home.folder(".Trash-1000/Tool.app/Contents");
+    QVERIFY(QFile::link(trashPath(), home.path("Shortcut")));
+    QVERIFY(QFile::link(trashPath() + "/Tool.app", home.path("Volume/ToolLink.app")));
+    QVERIFY(QFile::link(home.path("Volume/Tool.app"), trashPath() + "/Linked.app"));
+
+    QCOMPARE(Trash(m_home->path()).holds(home.path(item)), held);
 }
 
 KORVANE_TEST_MAIN(TrashTest)

@@ -6,6 +6,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileRevealing.h"
 #include "platform/PlatformError.h"
+#include "platform/Trash.h"
 #include "platform/UnicodeText.h"
 #include "platform/UrlPath.h"
 #include "scanning/AppInventory.h"
@@ -170,6 +171,8 @@ KorvaneViewModel::~KorvaneViewModel()
         m_inventoryTask->cancel();
     if (m_inventoryEnrichmentTask)
         m_inventoryEnrichmentTask->cancel();
+    if (m_appPresenceTask)
+        m_appPresenceTask->cancel();
     if (m_scanCancellationToken)
         m_scanCancellationToken->cancel();
     if (m_scanTask)
@@ -456,6 +459,9 @@ void KorvaneViewModel::startInventoryLoad()
         m_inventoryTask->cancel();
     if (m_inventoryEnrichmentTask)
         m_inventoryEnrichmentTask->cancel();
+    // The new listing holds only what exists.
+    if (m_appPresenceTask)
+        m_appPresenceTask->cancel();
     setIsInventoryLoading(true);
     updateBusyState();
     setStatusMessage(loadingAppsText);
@@ -551,6 +557,46 @@ void KorvaneViewModel::replaceAppRecord(const AppRecord &record)
     } else {
         updateFilteredApps();
     }
+}
+
+void KorvaneViewModel::dropApps(const QSet<QString> &bundleKeys)
+{
+    if (bundleKeys.isEmpty())
+        return;
+    QList<AppRecord> apps = m_apps;
+    apps.removeIf([&bundleKeys](const AppRecord &app) {
+        return bundleKeys.contains(AppRecordIdentity::bundleKey(app.url()));
+    });
+    if (apps.size() != m_apps.size())
+        setApps(apps);
+}
+
+// One existence test per listed bundle; thousands of them stay off the main thread, and
+// nothing is listed again.
+void KorvaneViewModel::dropAppsGoneFromDisk()
+{
+    if (m_appPresenceTask)
+        m_appPresenceTask->cancel();
+    if (m_apps.isEmpty())
+        return;
+    m_appPresenceTask = BackgroundTask::detached(
+        BackgroundTask::Priority::utility,
+        [apps = unsharedCopy(m_apps), self = QPointer(this)](const BackgroundTask &task) {
+            const std::shared_ptr<FileManager> files = FileManager::defaultManager();
+            QSet<QString> gone;
+            for (const AppRecord &app : apps) {
+                if (task.isCancelled())
+                    return;
+                if (!files->fileExists(app.url().toLocalFile()))
+                    gone.insert(AppRecordIdentity::bundleKey(app.url()));
+            }
+            applyOnMainThread(self, [task, gone](KorvaneViewModel &model) {
+                if (task.isCancelled())
+                    return;
+                model.m_appPresenceTask.reset();
+                model.dropApps(gone);
+            });
+        });
 }
 
 // Navigation and scans.
@@ -703,7 +749,9 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
         return;
     }
     setSelectedApp(record);
-    if (!m_appIndexOfURL.contains(AppRecordIdentity::bundleKey(record->url()))) {
+    // A bundle in the Trash is scanned, but it is not an installed application.
+    if (!m_appIndexOfURL.contains(AppRecordIdentity::bundleKey(record->url())) &&
+        !Trash(homePath()).holds(record->url().toLocalFile())) {
         QList<AppRecord> apps = m_apps;
         apps.append(*record);
         QCollator collator;

@@ -16,6 +16,7 @@
 #include "model/OrphanGroup.h"
 #include "model/ScanResult.h"
 #include "permissions/FullDiskAccessStatus.h"
+#include "smartdelete/SmartDeleteEvent.h"
 #include "smartdelete/SmartDeleteServiceStatus.h"
 
 #include <QDateTime>
@@ -290,6 +291,10 @@ private:
     void replaceAppRecord(const AppRecord &record);
     // Drops the applications whose bundle the session moved to the Trash.
     void dropMovedApps(const CleanupSession &session);
+    // Drops the listed applications with these bundle keys.
+    void dropApps(const QSet<QString> &bundleKeys);
+    // Tests every listed bundle's place on a background task and drops the ones gone.
+    void dropAppsGoneFromDisk();
 
     void cancelActiveScan(bool updateStatus);
     bool isActiveScan(const QUuid &scanID) const;
@@ -378,6 +383,7 @@ private:
     // Run state.
     std::optional<BackgroundTask> m_inventoryTask;
     std::optional<BackgroundTask> m_inventoryEnrichmentTask;
+    std::optional<BackgroundTask> m_appPresenceTask; // the existence tests of the listed bundles
     std::optional<BackgroundTask> m_scanTask;
     std::optional<QUuid> m_activeScanID;
     std::shared_ptr<CancellationToken> m_scanCancellationToken;
@@ -405,7 +411,8 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE void setSmartDeleteEnabled(bool enabled);
-    // Takes the event the Smart Delete helper left, if any, and scans its application.
+    // Takes the event the Smart Delete helper left, if any, and scans its application,
+    // unless one of Korvane's own cleanups moved it there (KorvaneViewModelSmartDelete.cpp).
     Q_INVOKABLE void consumePendingSmartDeleteEvent();
     Q_INVOKABLE void refreshFullDiskAccessStatus();
     Q_INVOKABLE void refreshPermissionStatus();
@@ -426,4 +433,13 @@ private:
 
     // The last event handled, so that one whose file could not be removed is not handled again.
     std::optional<QUuid> m_consumedSmartDeleteEventID;
+
+    // Smart Delete events (KorvaneViewModelSmartDelete.cpp).
+    void handleSmartDeleteEvent(const SmartDeleteEvent &event);
+    // The events taken while a cleanup ran, handled once its session is recorded.
+    void handleDeferredSmartDeleteEvents();
+    // The event reports a bundle that a session held here moved into the Trash itself.
+    bool isOwnTrashMove(const SmartDeleteEvent &event) const;
+
+    QList<SmartDeleteEvent> m_deferredSmartDeleteEvents;
 };

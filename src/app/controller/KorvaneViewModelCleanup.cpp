@@ -210,6 +210,7 @@ void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
     m_cleanupTask.reset();
     m_activeCleanupID.reset();
     updateBusyState();
+    handleDeferredSmartDeleteEvents();
 }
 
 void KorvaneViewModel::recordInHistory(const CleanupSession &session)
@@ -242,10 +243,7 @@ void KorvaneViewModel::dropMovedApps(const CleanupSession &session)
         if (item.status() == CleanupItemStatus::movedToTrash)
             moved.insert(AppRecordIdentity::bundleKey(item.originalURL()));
     }
-    QList<AppRecord> apps = m_apps;
-    apps.removeIf([&moved](const AppRecord &app) { return moved.contains(AppRecordIdentity::bundleKey(app.url())); });
-    if (apps.size() != m_apps.size())
-        setApps(apps);
+    dropApps(moved);
 }
 
 void KorvaneViewModel::pruneResolvedOrphans(const CleanupSession &session)

@@ -2,9 +2,7 @@
 
 #include "permissions/FullDiskAccessChecking.h"
 #include "platform/PlatformError.h"
-#include "platform/SystemLog.h"
 #include "platform/UrlOpening.h"
-#include "smartdelete/SmartDeleteEventStore.h"
 #include "smartdelete/SmartDeleteServiceManaging.h"
 #include "store/HistoryStore.h"
 #include "store/SettingsStore.h"
@@ -114,27 +112,6 @@ void KorvaneViewModel::setSmartDeleteEnabled(bool enabled)
 
     readSmartDeleteStatus();
     setStatusMessage(enabled ? m_smartDeleteStatus.detailText() : QStringLiteral("Smart Delete helper disabled."));
-}
-
-void KorvaneViewModel::consumePendingSmartDeleteEvent()
-{
-    const std::optional<SmartDeleteEvent> event = m_smartDeleteEventStore->loadPendingEvent();
-    if (!event)
-        return;
-    const bool handledBefore = m_consumedSmartDeleteEventID == event->id();
-    try {
-        m_smartDeleteEventStore->clearPendingEvent();
-    } catch (const std::exception &error) {
-        // The status line shows the detection at once, so the failure goes to the log only.
-        if (!handledBefore)
-            SystemLog::write(QStringLiteral("Smart Delete event could not be cleared: ") + PlatformError::describe(error));
-    }
-    // An event whose file could not be removed stays pending; it is handled once.
-    if (handledBefore)
-        return;
-    m_consumedSmartDeleteEventID = event->id();
-    setStatusMessage(QStringLiteral("Smart Delete detected ") + event->displayName() + QStringLiteral(" in Trash."));
-    handleDroppedURL(event->appURL());
 }
 
 void KorvaneViewModel::refreshFullDiskAccessStatus()

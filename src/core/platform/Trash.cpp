@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "platform/FileError.h"
+#include "platform/UnicodeText.h"
 #include "platform/UrlPath.h"
 
 #include <QDir>
@@ -9,8 +10,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +61,29 @@ qsizetype nameMaxOf(const QString &folder)
     return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
+// The path with every link resolved; none when it cannot be resolved.
+std::optional<QString> realPlace(const QString &path)
+{
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString place = QFile::decodeName(resolved);
+    std::free(resolved);
+    return place;
+}
+
 } // namespace
 
 Trash::Trash(const QString &homeFolder)
     : m_path(QDir::cleanPath(homeFolder) + QStringLiteral("/.Trash"))
 {
+}
+
+bool Trash::holds(const QString &itemPath) const
+{
+    const std::optional<QString> item = realPlace(itemPath);
+    const std::optional<QString> trash = item ? realPlace(m_path) : std::nullopt;
+    return trash && UrlPath::isStrictlyInside(UnicodeText::canonical(*item), UnicodeText::canonical(*trash));
 }
 
 PlatformError Trash::folderError(int posixCode) const

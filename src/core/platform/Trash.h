@@ -15,6 +15,11 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Whether the item at `itemPath` lies in this Trash, at any depth, judged on the real
+    // places: both paths with every link resolved, compared by canonical equivalence. False
+    // when either place cannot be resolved (the item or the Trash is missing).
+    bool holds(const QString &itemPath) const;
+
     // Creates the Trash folder when there is none. Throws PlatformError naming the Trash
     // folder and the cause when it cannot be created or what is there is no folder (a
     // file, a dangling link).

@@ -455,27 +455,36 @@ void ResultsViewsTest::tabKeepsTheFocusInView()
 {
     scanMany();
     QQuickItem *list = m_views->item("candidateList");
-    QVERIFY(m_views->tabTo(waitForItem("candidateEntry:" + m_controller->model->candidatesModel()->rows().first().id())));
+    const auto walk = [&](int current) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        int inList = 0;
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int press = 1; press <= 40; ++press) {
+                m_views->key(key);
+                QQuickItem *focused = m_views->window()->activeFocusItem();
+                QVERIFY(focused);
+                if (!list->isAncestorOf(focused))
+                    continue;
+                ++inList;
+                QVERIFY2(insideView(focused, list),
+                         qPrintable(QStringLiteral("press %1 of %2: %3 outside the list")
+                                        .arg(press).arg(key == Qt::Key_Tab ? "Tab" : "Shift+Tab", focused->objectName())));
+                QCOMPARE(focusedIndex(), current);
+            }
+        }
+        QVERIFY(inList >= 4);
+    };
+    walk(0);
+    if (QTest::currentTestFailed())
+        return;
+    // Rows that were current before are no stops any more.
+    QQuickItem *entry = waitForItem("candidateEntry:" + m_controller->model->candidatesModel()->rows().first().id());
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
     for (int press = 0; press < 3; ++press)
         m_views->key(Qt::Key_Down);
     QCOMPARE(focusedIndex(), 3);
-    QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    int inList = 0;
-    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        for (int press = 1; press <= 40; ++press) {
-            m_views->key(key);
-            QQuickItem *focused = m_views->window()->activeFocusItem();
-            QVERIFY(focused);
-            if (!list->isAncestorOf(focused))
-                continue;
-            ++inList;
-            QCOMPARE(focusedIndex(), 3);
-            QVERIFY2(insideView(focused, list),
-                     qPrintable(QStringLiteral("press %1 of %2: %3 outside the list")
-                                    .arg(press).arg(key == Qt::Key_Tab ? "Tab" : "Shift+Tab", focused->objectName())));
-        }
-    }
-    QVERIFY(inList >= 4);
+    walk(3);
 }
 
 void ResultsViewsTest::listKeysMoveTheFocusedRow_data()
@@ -502,7 +511,9 @@ void ResultsViewsTest::listKeysMoveTheFocusedRow()
     QQuickItem *list = m_views->item("candidateList");
     const int count = int(m_controller->model->candidatesModel()->rows().size());
     const QString first = m_controller->model->candidatesModel()->rows().first().id();
-    QVERIFY(m_views->tabTo(waitForItem("candidateEntry:" + first)));
+    QQuickItem *entry = waitForItem("candidateEntry:" + first);
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
     QCOMPARE(focusedIndex(), 0);
     if (fromEnd) {
         m_views->key(Qt::Key_End);
@@ -547,6 +558,14 @@ void ResultsViewsTest::listKeysElsewhereLeaveTheListAlone()
             QVERIFY2(control->hasActiveFocus(), name);
         }
     }
+    // A click on a row's box leaves the focus where it was.
+    m_views->click(below(list, "candidateCheckBox"));
+    QVERIFY(m_views->item("allButton")->hasActiveFocus());
+    const qreal contentY = list->property("contentY").toReal();
+    m_views->key(Qt::Key_Down);
+    QTest::qWait(20);
+    QCOMPARE(list->property("contentY").toReal(), contentY);
+    QVERIFY(m_views->item("allButton")->hasActiveFocus());
 }
 
 void ResultsViewsTest::spaceTogglesTheFocusedRow()
@@ -555,8 +574,9 @@ void ResultsViewsTest::spaceTogglesTheFocusedRow()
     KorvaneViewModel &model = *m_controller->model;
     m_views->click(m_views->item("noneButton"));
     QTRY_VERIFY(model.selectedCandidateIDs().isEmpty());
-    const QString first = model.candidatesModel()->rows().first().id();
-    QVERIFY(m_views->tabTo(waitForItem("candidateEntry:" + first)));
+    QQuickItem *entry = waitForItem("candidateEntry:" + model.candidatesModel()->rows().first().id());
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
     m_views->key(Qt::Key_End);
     const QString last = model.candidatesModel()->rows().last().id();
     QCOMPARE(focusedCandidate(m_views->window()), last);

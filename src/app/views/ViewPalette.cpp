@@ -33,7 +33,8 @@ const Entry activeColors[] = {
     {QPalette::ToolTipText, 0x1d1d1f, 0xf2f2f2},
 };
 
-// Disabled: text dimmed towards the window, buttons and fields flat in the window colour.
+// Disabled: text dimmed towards the window, buttons flat in the window colour. A field (an
+// unticked box) stays lighter than the tinted row of a blocked item, so it shows in the dark too.
 const Entry disabledColors[] = {
     {QPalette::WindowText, 0xa2a2a6, 0x6a6a6e},
     {QPalette::Text, 0xa2a2a6, 0x6a6a6e},

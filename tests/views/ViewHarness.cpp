@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QStyleHints>
 #include <QTest>
 
@@ -143,6 +144,17 @@ bool ViewHarness::focusRingDrawn(QQuickItem *item, const QImage &before) const
     return changed > (area.height() - 12) / 2;
 }
 
+QString ViewHarness::toolTipOver(QQuickItem *item) const
+{
+    QQuickWindow *window = item->window();
+    QTest::mouseMove(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    // Past the longest delay (600 ms) of every tooltip that the move set off.
+    QTest::qWait(1200);
+    // The attached tooltips share one instance, which the engine holds.
+    auto *tip = m_engine->property("_q_QQuickToolTip").value<QObject *>();
+    return tip && tip->property("visible").toBool() ? tip->property("text").toString() : QString();
+}
+
 void ViewHarness::command(const QString &objectName) const
 {
     QObject *action = object(objectName);
@@ -204,6 +216,37 @@ void ViewHarness::saveScreens(const QString &name, QQuickWindow *window) const
     }
     usePalette(false);
     QTest::qWait(50);
+}
+
+bool ViewHarness::saveFocusPair(const QString &name, QQuickItem *item) const
+{
+    QQuickWindow *window = item->window();
+    const QString folder = QStringLiteral(KORVANE_VIEW_SCREENS_DIR);
+    QDir().mkpath(folder);
+    bool differs = true;
+    for (const bool dark : {false, true}) {
+        usePalette(dark);
+        if (item->hasActiveFocus())
+            QTest::keyClick(window, Qt::Key_Tab);
+        QTest::qWait(150);
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect().adjusted(-10, -10, 10, 10);
+        const QImage unfocused = window->grabWindow().copy(area);
+        if (!tabTo(item))
+            return false;
+        QTest::qWait(150);
+        const QImage focused = window->grabWindow().copy(area);
+        differs = differs && focused != unfocused;
+        QImage pair(area.width() * 2 + 12, area.height(), QImage::Format_RGB32);
+        pair.fill(unfocused.pixel(0, 0));
+        QPainter painter(&pair);
+        painter.drawImage(0, 0, unfocused);
+        painter.drawImage(area.width() + 12, 0, focused);
+        painter.end();
+        pair.save(folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    }
+    usePalette(false);
+    QTest::qWait(50);
+    return differs;
 }
 
 void ViewHarness::usePalette(bool dark)

@@ -43,6 +43,9 @@ public:
     // Whether the item's focus ring (its own, or the nearest ancestor's) is drawn now where
     // `before`, a picture of the window, shows none.
     bool focusRingDrawn(QQuickItem *item, const QImage &before) const;
+    // Moves the pointer onto the middle of the item and returns the tooltip that shows there
+    // once every tooltip's delay has passed; empty when none shows.
+    QString toolTipOver(QQuickItem *item) const;
     // Triggers the menu command of that name, as choosing it in the menu does.
     void command(const QString &objectName) const;
     // Opens the menu of that name: the pointer moves onto its title in the menu bar, then clicks.
@@ -57,6 +60,11 @@ public:
     // Writes the window (or the settings window) as "<name>-light.png" and "<name>-dark.png"
     // into the build folder's view screenshots, each in its palette.
     void saveScreens(const QString &name, QQuickWindow *window = nullptr) const;
+
+    // Writes the item and its surroundings without the keyboard focus and, beside it, with the
+    // focus reached by Tab, as "<name>-light.png" and "<name>-dark.png"; whether the focused
+    // picture differs from the other in both palettes.
+    bool saveFocusPair(const QString &name, QQuickItem *item) const;
 
     static void usePalette(bool dark);
 

@@ -58,6 +58,24 @@ bool drainBackgroundWork()
     return done;
 }
 
+// Whether the item lies whole inside the part of the list that shows.
+bool insideView(QQuickItem *item, QQuickItem *list)
+{
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(-1, -1, 1, 1);
+    return shown.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
+// The candidate id of the row holding the keyboard focus, or an empty text.
+QString focusedCandidate(QQuickWindow *window)
+{
+    const QString prefix = QStringLiteral("candidateEntry:");
+    for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem()) {
+        if (item->objectName().startsWith(prefix))
+            return item->objectName().mid(prefix.size());
+    }
+    return {};
+}
+
 // The leftovers of Tool in the user's Library, by a short name.
 struct ToolLeftovers {
     QString preferences, caches, logs, httpStorage, savedState, webKit, support, container;
@@ -78,6 +96,14 @@ private slots:
     void candidateRowShowsItsFlags();
     void checkboxesWriteThroughTheController();
     void focusRingsOfTheRowControls();
+    void tabKeepsTheFocusInView();
+    void listKeysMoveTheFocusedRow_data();
+    void listKeysMoveTheFocusedRow();
+    void listKeysElsewhereLeaveTheListAlone();
+    void spaceTogglesTheFocusedRow();
+    void rowControlsShowTheirOwnToolTips();
+    void defaultButtonsShowTheFocus_data();
+    void defaultButtonsShowTheFocus();
 
     void successTitles_data();
     void successTitles();
@@ -94,6 +120,10 @@ private:
     void startWindow();
     // Tool.app with its leftovers; scanned through the browser.
     void scanTool();
+    // Many.app with more leftovers than the list shows at once; scanned.
+    void scanMany();
+    // The index in the result of the row that holds the keyboard focus, or -1.
+    int focusedIndex() const;
     QQuickItem *waitForItem(const QString &objectName);
     // The row of the candidate at `path`, scrolled into view.
     QQuickItem *candidateRow(const QString &path);
@@ -157,6 +187,27 @@ void ResultsViewsTest::scanTool()
     QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
     QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), 20000);
     QVERIFY(m_controller->model->scanResult());
+}
+
+void ResultsViewsTest::scanMany()
+{
+    const QString identifier = QStringLiteral("com.example.many");
+    m_controller->fixture.addLeftovers(identifier, QStringLiteral("Many"));
+    const QString bundle = m_controller->addApp(QStringLiteral("Many"), identifier);
+    startWindow();
+    m_controller->model->scan(m_controller->record(bundle));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), 20000);
+    QVERIFY(m_controller->model->scanResult());
+    QVERIFY(m_controller->model->candidatesModel()->rows().size() >= 20);
+    QVERIFY(waitForItem("candidateList"));
+}
+
+int ResultsViewsTest::focusedIndex() const
+{
+    const QString id = focusedCandidate(m_views->window());
+    const QList<FileCandidate> &rows = m_controller->model->candidatesModel()->rows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const FileCandidate &c) { return c.id() == id; });
+    return id.isEmpty() || found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 QQuickItem *ResultsViewsTest::candidateRow(const QString &path)
@@ -254,7 +305,27 @@ void ResultsViewsTest::systemAppBundleIsLocked()
     QCOMPARE(textOf(below(row, "candidateName")), QStringLiteral("Tool"));
     m_views->saveScreens("results-system-app");
 
+    // In the dark palette the disabled box stands out from the tinted row.
+    ViewHarness::usePalette(true);
+    QTest::qWait(150);
+    auto *indicator = below(row, "candidateCheckBox")->property("indicator").value<QQuickItem *>();
+    QVERIFY(indicator);
+    const QImage dark = m_views->window()->grabWindow();
+    const QColor fill = dark.pixelColor(indicator->mapToScene(QPointF(indicator->width() / 2, indicator->height() / 2)).toPoint());
+    const QColor tint = dark.pixelColor(row->mapToScene(QPointF(6, row->height() / 2)).toPoint());
+    const int contrast = qAbs(fill.red() - tint.red()) + qAbs(fill.green() - tint.green()) + qAbs(fill.blue() - tint.blue());
+    QVERIFY2(contrast >= 30, qPrintable(QStringLiteral("box %1 on row %2").arg(fill.name(), tint.name())));
+    const QRect around = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height())).toAlignedRect().adjusted(-24, -24, 60, 24);
+    QDir().mkpath(QStringLiteral(KORVANE_VIEW_SCREENS_DIR));
+    dark.copy(around).scaled(around.size() * 4).save(QStringLiteral(KORVANE_VIEW_SCREENS_DIR "/results-blocked-checkbox-dark.png"));
+    ViewHarness::usePalette(false);
+
     m_views->click(below(row, "candidateCheckBox"));
+    QTest::qWait(50);
+    QVERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
+    // Nor does Space on the focused row select it.
+    QVERIFY(m_views->tabTo(row->parentItem()));
+    m_views->key(Qt::Key_Space);
     QTest::qWait(50);
     QVERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
     QQuickItem *remove = m_views->item("removeButton");
@@ -357,6 +428,7 @@ void ResultsViewsTest::checkboxesWriteThroughTheController()
     QCOMPARE(m_controller->revealer->revealed.first().first().toLocalFile(), m_leftovers.caches);
 }
 
+// The list's current row and its reveal button are the list's stops in the Tab chain.
 void ResultsViewsTest::focusRingsOfTheRowControls()
 {
     scanTool();
@@ -364,9 +436,10 @@ void ResultsViewsTest::focusRingsOfTheRowControls()
     m_views->click(m_views->item("noneButton"));
     QTRY_VERIFY(m_controller->model->selectedCandidateIDs().isEmpty());
     QVERIFY(!m_views->item("removeButton")->isEnabled());
-    QQuickItem *row = candidateRow(m_leftovers.caches);
-    for (const QString &control : {QStringLiteral("candidateCheckBox"), QStringLiteral("revealButton")}) {
-        QQuickItem *item = below(row, control);
+    QQuickItem *row = waitForItem("candidateEntry:" + m_controller->model->candidatesModel()->rows().first().id());
+    QVERIFY(row);
+    for (const QString &control : {QStringLiteral("row"), QStringLiteral("revealButton")}) {
+        QQuickItem *item = control == QLatin1String("row") ? row : below(row, control);
         QVERIFY2(item, qPrintable(control));
         QTest::qWait(150);
         const QImage before = m_views->window()->grabWindow();
@@ -374,6 +447,195 @@ void ResultsViewsTest::focusRingsOfTheRowControls()
         QVERIFY2(m_views->focusRingDrawn(item, before), qPrintable(control));
         m_views->saveScreens("results-focus-" + control);
     }
+}
+
+// Tab, forwards and backwards, round the whole screen: in the list it reaches the current row
+// and its controls only, and shows them inside the list, scrolled away from them before.
+void ResultsViewsTest::tabKeepsTheFocusInView()
+{
+    scanMany();
+    QQuickItem *list = m_views->item("candidateList");
+    const auto walk = [&](int current) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        int inList = 0;
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int press = 1; press <= 40; ++press) {
+                m_views->key(key);
+                QQuickItem *focused = m_views->window()->activeFocusItem();
+                QVERIFY(focused);
+                if (!list->isAncestorOf(focused))
+                    continue;
+                ++inList;
+                QVERIFY2(insideView(focused, list),
+                         qPrintable(QStringLiteral("press %1 of %2: %3 outside the list")
+                                        .arg(press).arg(key == Qt::Key_Tab ? "Tab" : "Shift+Tab", focused->objectName())));
+                QCOMPARE(focusedIndex(), current);
+            }
+        }
+        QVERIFY(inList >= 4);
+    };
+    walk(0);
+    if (QTest::currentTestFailed())
+        return;
+    // Rows that were current before are no stops any more.
+    QQuickItem *entry = waitForItem("candidateEntry:" + m_controller->model->candidatesModel()->rows().first().id());
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
+    for (int press = 0; press < 3; ++press)
+        m_views->key(Qt::Key_Down);
+    QCOMPARE(focusedIndex(), 3);
+    walk(3);
+}
+
+void ResultsViewsTest::listKeysMoveTheFocusedRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fromEnd");
+    QTest::addColumn<int>("rowsPerPress"); // 0: a page, -1: to the end
+    QTest::newRow("Down") << int(Qt::Key_Down) << false << 1;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << false << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << false << -1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << true << 1;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << true << 0;
+    QTest::newRow("Home") << int(Qt::Key_Home) << true << -1;
+}
+
+// From the focused first (or last) row, the key walks the focus to the other end; every row
+// it lands on holds the focus and shows inside the list.
+void ResultsViewsTest::listKeysMoveTheFocusedRow()
+{
+    QFETCH(int, key);
+    QFETCH(bool, fromEnd);
+    QFETCH(int, rowsPerPress);
+    scanMany();
+    QQuickItem *list = m_views->item("candidateList");
+    const int count = int(m_controller->model->candidatesModel()->rows().size());
+    const QString first = m_controller->model->candidatesModel()->rows().first().id();
+    QQuickItem *entry = waitForItem("candidateEntry:" + first);
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
+    QCOMPARE(focusedIndex(), 0);
+    if (fromEnd) {
+        m_views->key(Qt::Key_End);
+        QCOMPARE(focusedIndex(), count - 1);
+    }
+    const int target = fromEnd ? 0 : count - 1;
+    const int direction = fromEnd ? -1 : 1;
+    int presses = 0;
+    for (int index = focusedIndex(); index != target; ++presses) {
+        QVERIFY2(presses < count, "the focus does not reach the end");
+        m_views->key(Qt::Key(key));
+        const int now = focusedIndex();
+        QVERIFY2(now >= 0, "no row holds the focus");
+        const int step = (now - index) * direction;
+        if (rowsPerPress == 1)
+            QCOMPARE(step, 1);
+        else if (rowsPerPress == 0)
+            QVERIFY2(step >= 2 || now == target, qPrintable(QStringLiteral("a page of %1 rows").arg(step)));
+        else
+            QCOMPARE(now, target);
+        QVERIFY2(insideView(m_views->window()->activeFocusItem(), list),
+                 qPrintable(QStringLiteral("row %1 outside the list").arg(now)));
+        index = now;
+    }
+    if (rowsPerPress == 0)
+        QVERIFY(presses >= 2);
+}
+
+// With the focus outside the list, the list's keys neither scroll it nor move the focus.
+void ResultsViewsTest::listKeysElsewhereLeaveTheListAlone()
+{
+    scanMany();
+    QQuickItem *list = m_views->item("candidateList");
+    for (const char *name : {"browseButton", "resultsSettingsButton", "cancelButton", "allButton"}) {
+        QQuickItem *control = m_views->item(QString::fromLatin1(name));
+        QVERIFY2(m_views->tabTo(control), name);
+        const qreal contentY = list->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) {
+            m_views->key(key);
+            QTest::qWait(20);
+            QCOMPARE(list->property("contentY").toReal(), contentY);
+            QVERIFY2(control->hasActiveFocus(), name);
+        }
+    }
+    // A click on a row's box leaves the focus where it was.
+    m_views->click(below(list, "candidateCheckBox"));
+    QVERIFY(m_views->item("allButton")->hasActiveFocus());
+    const qreal contentY = list->property("contentY").toReal();
+    m_views->key(Qt::Key_Down);
+    QTest::qWait(20);
+    QCOMPARE(list->property("contentY").toReal(), contentY);
+    QVERIFY(m_views->item("allButton")->hasActiveFocus());
+}
+
+void ResultsViewsTest::spaceTogglesTheFocusedRow()
+{
+    scanMany();
+    KorvaneViewModel &model = *m_controller->model;
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(model.selectedCandidateIDs().isEmpty());
+    QQuickItem *entry = waitForItem("candidateEntry:" + model.candidatesModel()->rows().first().id());
+    QVERIFY(entry);
+    QVERIFY(m_views->tabTo(entry));
+    m_views->key(Qt::Key_End);
+    const QString last = model.candidatesModel()->rows().last().id();
+    QCOMPARE(focusedCandidate(m_views->window()), last);
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(model.selectedCandidateIDs(), QSet<QString>{last});
+    QVERIFY(below(m_views->item("candidateEntry:" + last), "candidateCheckBox")->property("checked").toBool());
+    m_views->key(Qt::Key_Space);
+    QVERIFY(model.selectedCandidateIDs().isEmpty());
+}
+
+// Over the reveal button and the "Review" badge their own tooltips show, not the row's.
+void ResultsViewsTest::rowControlsShowTheirOwnToolTips()
+{
+    scanMany();
+    const QList<FileCandidate> &rows = m_controller->model->candidatesModel()->rows();
+    const auto review = std::find_if(rows.begin(), rows.end(),
+                                     [](const FileCandidate &c) { return c.requiresReview() && !c.isBlocked(); });
+    QVERIFY(review != rows.end());
+    QQuickItem *row = candidateRow(FileCandidate::standardizedPath(review->url()));
+    const QString rowHelp = row->property("helpText").toString();
+    QVERIFY(!rowHelp.isEmpty());
+    QCOMPARE(m_views->toolTipOver(below(row, "candidatePath")), rowHelp);
+    QCOMPARE(m_views->toolTipOver(below(row, "revealButton")), QStringLiteral("Reveal in Finder"));
+    QCOMPARE(m_views->toolTipOver(below(row, "candidateSize")), rowHelp);
+    QCOMPARE(m_views->toolTipOver(below(row, "reviewBadge")),
+             QStringLiteral("Needs review because this may be shared, fuzzy-matched, or not uniquely owned by this "
+                            "app."));
+}
+
+void ResultsViewsTest::defaultButtonsShowTheFocus_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("remove") << "removeButton" << int(KorvaneMode::results);
+    QTest::newRow("done") << "doneButton" << int(KorvaneMode::success);
+    QTest::newRow("issues-done") << "issuesDoneButton" << int(KorvaneMode::cleanupIssues);
+}
+
+// The default button looks one way with the keyboard focus and another without it.
+void ResultsViewsTest::defaultButtonsShowTheFocus()
+{
+    QFETCH(QString, button);
+    QFETCH(int, mode);
+    const KorvaneMode screen = KorvaneMode(mode);
+    scanTool();
+    selectOnly({m_leftovers.logs});
+    if (screen == KorvaneMode::cleanupIssues)
+        m_controller->cleanupFiles->refusedWrites = {m_leftovers.logs};
+    if (screen != KorvaneMode::results)
+        removeSelected();
+    QCOMPARE(m_controller->model->mode(), screen);
+    QQuickItem *control = waitForItem(button);
+    QVERIFY(control && control->isEnabled());
+    QVERIFY(m_views->saveFocusPair("focus-default-" + QString::fromLatin1(QTest::currentDataTag()), control));
+    m_views->key(Qt::Key_Tab);
+    QTest::qWait(150);
+    const QImage before = m_views->window()->grabWindow();
+    QVERIFY(m_views->tabTo(control));
+    QVERIFY(m_views->focusRingDrawn(control, before));
 }
 
 // Success and cleanup-issue screens.

@@ -82,6 +82,7 @@ private slots:
     void groupSelection();
     void expansionSurvivesARescan();
     void blockedLeftoverRow();
+    void orphanRowControlsShowTheirOwnToolTips();
     void orphanCleanupInTheHistory();
     void inventoryColumns();
     void historySessions();
@@ -325,6 +326,25 @@ void SheetViewsTest::blockedLeftoverRow()
     ViewHarness::usePalette(false);
     m_views->click(box);
     QVERIFY(m_controller->model->selectedOrphanCandidateIDs().isEmpty());
+}
+
+// Over the reveal button and the "Review" badge their own tooltips show, not the row's.
+void SheetViewsTest::orphanRowControlsShowTheirOwnToolTips()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    m_views->click(waitForItem("disclosure:GoneAlpha"));
+    QQuickItem *row = waitForItem("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist")));
+    QVERIFY(row);
+    const QString rowHelp = row->property("candidate").toMap().value(QStringLiteral("helpText")).toString();
+    QVERIFY(!rowHelp.isEmpty());
+    QCOMPARE(m_views->toolTipOver(within(row, "orphanPath")), rowHelp);
+    QCOMPARE(m_views->toolTipOver(within(row, "orphanRevealButton")), QStringLiteral("Reveal in Finder"));
+    QCOMPARE(m_views->toolTipOver(within(row, "orphanReason")), rowHelp);
+    QCOMPARE(m_views->toolTipOver(within(row, "orphanReviewBadge")),
+             QStringLiteral("Orphan leftovers are never selected automatically. Review the path and reason before "
+                            "removing."));
 }
 
 void SheetViewsTest::orphanCleanupInTheHistory()

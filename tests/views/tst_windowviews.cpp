@@ -28,6 +28,13 @@ bool dragAndDrop(QQuickWindow *window, QMimeData *mime)
     return true;
 }
 
+// Whether the item lies whole inside the part of the list that shows.
+bool insideView(QQuickItem *item, QQuickItem *list)
+{
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(-1, -1, 1, 1);
+    return shown.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
 // The smaller side of what an item draws.
 int drawnSide(QQuickItem *item)
 {
@@ -60,6 +67,13 @@ private slots:
     void browserEmptyStates();
     void rowClickSelectsThenScans();
     void commandShortcuts();
+    void commandShortcutsFromTheSettingsWindow_data();
+    void commandShortcutsFromTheSettingsWindow();
+    void f10OpensTheFirstMenu();
+    void browserRowOpensFromTheKeyboard_data();
+    void longListsReachEveryRow_data();
+    void longListsReachEveryRow();
+    void browserRowOpensFromTheKeyboard();
     void rescanWithoutSelectionDoesNothing();
     void settingsSwitches();
     void settingsDisabledStates_data();
@@ -345,6 +359,12 @@ void WindowViewsTest::browserSearchAndClear()
     m_views->click(waitForItem("clearSearchButton"));
     QCOMPARE(m_controller->model->searchText(), QString());
     QCOMPARE(textOf(search), QString());
+    // The field keeps the focus, and typing goes on in it.
+    QVERIFY(search->hasActiveFocus());
+    QTest::keyClick(m_views->window(), 'z');
+    QCOMPARE(m_controller->model->searchText(), QStringLiteral("z"));
+    m_views->click(waitForItem("clearSearchButton"));
+    QVERIFY(search->hasActiveFocus());
     QTRY_COMPARE(list->property("count").toInt(), 2);
 }
 
@@ -397,6 +417,147 @@ void WindowViewsTest::commandShortcuts()
     QVERIFY(!m_controller->model->isInventoryLoading());
     m_views->key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(m_controller->fullDiskAccess->probes, probes + 1);
+}
+
+void WindowViewsTest::commandShortcutsFromTheSettingsWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl << "quit";
+    QTest::newRow("Ctrl+L") << int(Qt::Key_L) << ctrl << "apps";
+    QTest::newRow("Ctrl+D") << int(Qt::Key_D) << ctrl << "drop";
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << ctrl << "rescan";
+    QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << (ctrl | int(Qt::ShiftModifier)) << "reload";
+}
+
+// The menu commands are the application's: their keys act with the settings window focused.
+void WindowViewsTest::commandShortcutsFromTheSettingsWindow()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    const QString app = m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    startWindow();
+    KorvaneViewModel &model = *m_controller->model;
+    if (effect == QLatin1String("drop"))
+        model.showAppBrowser();
+    if (effect == QLatin1String("rescan"))
+        model.setSelectedApp(m_controller->record(app));
+    QSignalSpy quit(&m_views->engine(), &QQmlEngine::quit);
+    m_views->key(Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow *settings = m_views->settingsWindow();
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QTRY_VERIFY(m_views->settingsItem("settingsPanelView"));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), settings);
+    const int probes = m_controller->fullDiskAccess->probes;
+
+    QTest::keyClick(settings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (effect == QLatin1String("quit"))
+        QTRY_COMPARE(quit.count(), 1);
+    else if (effect == QLatin1String("apps"))
+        QTRY_COMPARE(model.mode(), KorvaneMode::apps);
+    else if (effect == QLatin1String("drop"))
+        QTRY_COMPARE(model.mode(), KorvaneMode::drop);
+    else if (effect == QLatin1String("rescan"))
+        QTRY_COMPARE(model.mode(), KorvaneMode::results);
+    else
+        QTRY_COMPARE(m_controller->fullDiskAccess->probes, probes + 1);
+    QCOMPARE(quit.count(), effect == QLatin1String("quit") ? 1 : 0);
+    QTRY_VERIFY(!model.isScanning() && !model.isInventoryLoading());
+    settings->close();
+}
+
+// F10 opens the first menu of the menu bar, whose entries the keys then choose; Escape
+// closes it and leaves the focus where it was.
+void WindowViewsTest::f10OpensTheFirstMenu()
+{
+    startWindow();
+    QQuickItem *focused = m_views->window()->activeFocusItem();
+    m_views->key(Qt::Key_F10);
+    QVERIFY(waitForItem("settingsCommandItem"));
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_views->item("settingsCommandItem"));
+    QCOMPARE(m_views->window()->activeFocusItem(), focused);
+
+    m_views->key(Qt::Key_F10);
+    QVERIFY(waitForItem("settingsCommandItem"));
+    m_views->key(Qt::Key_Down);
+    m_views->key(Qt::Key_Return);
+    QTRY_VERIFY(m_views->settingsWindow()->isVisible());
+    m_views->settingsWindow()->close();
+}
+
+void WindowViewsTest::browserRowOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// Tab into the browser's list, Down to the second row, then the key: that row is scanned.
+void WindowViewsTest::browserRowOpensFromTheKeyboard()
+{
+    QFETCH(int, key);
+    m_controller->addApp("Alpenrose", QStringLiteral("com.alpen.rose"));
+    const QString second = m_controller->addApp("Brimwood", QStringLiteral("com.brim.wood"));
+    startWindow();
+    m_views->key(Qt::Key_L, Qt::ControlModifier);
+    QQuickItem *first = waitForItem("appRow:com.alpen.rose");
+    QVERIFY(m_views->tabTo(first));
+    m_views->key(Qt::Key_Down);
+    QVERIFY(m_views->item("appRow:com.brim.wood")->hasActiveFocus());
+    m_views->key(Qt::Key(key));
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QCOMPARE(m_controller->model->selectedApp()->bundleIdentifier(), QStringLiteral("com.brim.wood"));
+    QTRY_VERIFY(!m_controller->model->isScanning());
+    QCOMPARE(m_controller->model->scanResult()->app().url().path(), second);
+}
+
+void WindowViewsTest::longListsReachEveryRow_data()
+{
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("browser") << -1 << "appList";
+    QTest::newRow("inventory") << int(AdvancedDestination::inventory) << "inventoryList";
+}
+
+// Tab reaches the list's current row; End, Page Up and Home move the focus with the current
+// row, which stays in view.
+void WindowViewsTest::longListsReachEveryRow()
+{
+    QFETCH(int, destination);
+    QFETCH(QString, list);
+    for (int app = 1; app <= 25; ++app)
+        m_controller->addApp(QStringLiteral("App %1").arg(app, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("com.example.app%1").arg(app));
+    startWindow();
+    if (destination < 0)
+        m_controller->model->showAppBrowser();
+    else
+        m_controller->model->showAdvanced(AdvancedDestination(destination));
+    QQuickItem *view = waitForItem(list);
+    QVERIFY(view);
+    QTRY_COMPARE(view->property("count").toInt(), 25);
+    const auto current = [view] { return view->property("currentItem").value<QQuickItem *>(); };
+    QVERIFY(m_views->tabTo(current()));
+    QCOMPARE(view->property("currentIndex").toInt(), 0);
+    for (const auto &[key, index] : {std::pair{Qt::Key_End, 24}, std::pair{Qt::Key_PageUp, -1},
+                                     std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Home, 0}}) {
+        const int before = view->property("currentIndex").toInt();
+        m_views->key(key);
+        const int now = view->property("currentIndex").toInt();
+        if (index >= 0)
+            QCOMPARE(now, index);
+        else
+            QVERIFY(now < before);
+        QVERIFY(current()->hasActiveFocus());
+        QVERIFY2(insideView(current(), view), qPrintable(QStringLiteral("row %1 outside the list").arg(now)));
+    }
+    m_views->saveScreens(QStringLiteral("focus-") + QTest::currentDataTag() + QStringLiteral("-row"));
 }
 
 void WindowViewsTest::rescanWithoutSelectionDoesNothing()

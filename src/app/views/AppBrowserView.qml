@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
-// The installed applications with a search field; a click on a row selects the application
-// and scans it.
+// The installed applications with a search field; a click on a row, or Space or Return on
+// the focused one, selects the application and scans it.
 Item {
     id: root
     required property KorvaneViewModel model
@@ -63,7 +63,12 @@ Item {
                     size: 13
                     implicitWidth: 16
                     implicitHeight: 16
-                    onClicked: root.model.searchText = ""
+                    focusPolicy: Qt.TabFocus
+                    // The field keeps the focus: the button goes with the text.
+                    onClicked: {
+                        root.model.searchText = ""
+                        searchField.forceActiveFocus()
+                    }
                 }
             }
         }
@@ -84,12 +89,9 @@ Item {
     }
     Component {
         id: list
-        ListView {
+        RowList {
             objectName: "appList"
-            clip: true
             model: root.model.filteredAppsModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: AbstractButton {
                 id: rowButton
                 required property string appId
@@ -103,7 +105,10 @@ Item {
                 objectName: "appRow:" + appId
                 width: ListView.view.width
                 implicitHeight: implicitContentHeight
+                focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.NoFocus
                 Accessible.name: name
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: {
                     root.model.selectedApp = record
                     root.model.scan(record)

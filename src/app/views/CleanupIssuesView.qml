@@ -119,13 +119,11 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             model: root.model
         }
-        Button {
+        DefaultButton {
             id: doneButton
             objectName: "issuesDoneButton"
             Layout.alignment: Qt.AlignHCenter
             text: "Done"
-            highlighted: true
-            font: KorvaneTheme.textStyle("body")
             enabled: !root.model.isCleanupRunning
             onClicked: root.model.showDropMode()
         }

@@ -6,7 +6,8 @@ import Korvane.Views
 // A menu entry of a command: its title, and its key equivalent at the trailing edge.
 MenuItem {
     id: control
-    readonly property string shortcutText: action ? KorvaneFormatting.shortcutText(action.shortcut) : ""
+    readonly property CommandAction command: action as CommandAction
+    readonly property string shortcutText: command ? KorvaneFormatting.shortcutText(command.keys) : ""
     readonly property color textColor: highlighted || down ? palette.highlightedText : palette.text
 
     objectName: action ? action.objectName + "Item" : ""

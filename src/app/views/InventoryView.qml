@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -17,15 +16,12 @@ Rectangle {
         spacing: 0
 
         InventoryHeader { Layout.fillWidth: true }
-        ListView {
+        RowList {
             objectName: "inventoryList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
             model: root.model.appsModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            delegate: Column {
+            delegate: Item {
                 id: row
                 required property string appId
                 required property string name
@@ -38,18 +34,30 @@ Rectangle {
 
                 objectName: "inventoryRow:" + appId
                 width: ListView.view.width
+                implicitHeight: cells.implicitHeight
+                activeFocusOnTab: ListView.isCurrentItem
+                Accessible.role: Accessible.ListItem
+                Accessible.name: name
 
-                InventoryRow {
+                Column {
+                    id: cells
                     width: parent.width
-                    name: row.name
-                    detailText: row.detailText
-                    path: row.path
-                    source: row.source
-                    architecturesText: row.architecturesText
-                    sizeText: KorvaneFormatting.bytes(row.sizeBytes)
-                    modifiedText: row.modifiedText
+                    InventoryRow {
+                        width: parent.width
+                        name: row.name
+                        detailText: row.detailText
+                        path: row.path
+                        source: row.source
+                        architecturesText: row.architecturesText
+                        sizeText: KorvaneFormatting.bytes(row.sizeBytes)
+                        modifiedText: row.modifiedText
+                    }
+                    Divider { width: parent.width }
                 }
-                Divider { width: parent.width }
+                FocusRing {
+                    shown: row.activeFocus
+                    anchors.margins: 3
+                }
             }
         }
     }

@@ -10,37 +10,37 @@ CommandMenu {
     objectName: "commandsMenu"
     title: "Korvane"
 
-    Action {
+    CommandAction {
         objectName: "dropModeCommand"
         text: "Drop Mode"
-        shortcut: "Ctrl+D"
+        keys: "Ctrl+D"
         onTriggered: root.model.showDropMode()
     }
-    Action {
+    CommandAction {
         objectName: "browseAppsCommand"
         text: "Browse Apps"
-        shortcut: "Ctrl+L"
+        keys: "Ctrl+L"
         onTriggered: root.model.showAppBrowser()
     }
-    Action {
+    CommandAction {
         objectName: "rescanCommand"
         text: "Rescan Selected App"
-        shortcut: "Ctrl+R"
+        keys: "Ctrl+R"
         onTriggered: if (root.model.selectedApp !== null) root.model.scan(root.model.selectedApp)
     }
-    Action {
+    CommandAction {
         objectName: "refreshInventoryCommand"
         text: "Refresh Inventory"
-        shortcut: "Ctrl+Shift+I"
+        keys: "Ctrl+Shift+I"
         onTriggered: root.model.reload()
     }
     MenuSeparator {}
-    Action {
+    CommandAction {
         objectName: "leftoversCommand"
         text: "Leftovers"
         onTriggered: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.leftovers)
     }
-    Action {
+    CommandAction {
         objectName: "historyCommand"
         text: "History"
         onTriggered: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.history)

@@ -24,6 +24,12 @@ ApplicationWindow {
 
             objectName: menu ? menu.objectName + "Title" : ""
             onClicked: clickCloses = menu.visible
+            // F10 opens the first menu, as on Linux desktops.
+            Shortcut {
+                sequence: "F10"
+                enabled: title.menuBar !== null && title.menu === title.menuBar.menuAt(0)
+                onActivated: title.triggered()
+            }
             // The bar takes a menu closed under the pointer other than by a click on its title
             // (by Escape) for still open: the next click would only close it again, and a hover
             // over another title would open that one. Triggering the title again ends that.
@@ -45,18 +51,18 @@ ApplicationWindow {
         CommandMenu {
             objectName: "applicationMenu"
             title: "Korvane"
-            Action {
+            CommandAction {
                 objectName: "settingsCommand"
                 text: "Settings…"
-                shortcut: "Ctrl+,"
+                keys: "Ctrl+,"
                 onTriggered: settingsWindow.open()
             }
             MenuSeparator {}
             // Ends the event loop as SIGTERM does.
-            Action {
+            CommandAction {
                 objectName: "quitCommand"
                 text: "Quit Korvane"
-                shortcut: "Ctrl+Q"
+                keys: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }

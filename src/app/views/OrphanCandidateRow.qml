@@ -18,7 +18,8 @@ Rectangle {
                              : "transparent"
 
     HoverHandler { id: rowHover }
-    ToolTip.visible: rowHover.hovered
+    // Over the reveal button and the badge their own tooltips show.
+    ToolTip.visible: rowHover.hovered && !revealButton.hovered && !badgeHover.hovered
     ToolTip.text: candidate.helpText
     ToolTip.delay: 600
 
@@ -117,6 +118,7 @@ Rectangle {
             color: KorvaneTheme.secondary
         }
         SymbolButton {
+            id: revealButton
             objectName: "orphanRevealButton"
             symbol: "magnifyingglass.circle.fill"
             help: "Reveal in Finder"

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Korvane.Views
 
 // One candidate of the scan result: its checkbox, icon, name, path, size and reveal button.
-// The checkbox shows the controller's selection and writes only through it.
+// The checkbox shows the controller's selection and writes only through it. From the
+// keyboard the row's list holds the focus and Space toggles the checkbox (`toggle()`); the
+// reveal button is a Tab stop while the row is its list's current one.
 Rectangle {
     id: root
     required property KorvaneViewModel model
@@ -18,6 +20,14 @@ Rectangle {
     required property bool review
     required property bool selected
     required property var record
+    // Whether the row is its list's current one.
+    property bool current: false
+
+    // As a click on the checkbox.
+    function toggle() {
+        if (checkBox.enabled)
+            root.model.toggleSelection(root.record, !root.selected)
+    }
 
     objectName: "candidateRow:" + candidateId
     implicitHeight: layout.implicitHeight + 20
@@ -25,7 +35,8 @@ Rectangle {
                    : "transparent"
 
     HoverHandler { id: rowHover }
-    ToolTip.visible: rowHover.hovered
+    // Over the reveal button and the badge their own tooltips show.
+    ToolTip.visible: rowHover.hovered && !revealButton.hovered && !badgeHover.hovered
     ToolTip.text: root.helpText
     ToolTip.delay: 600
 
@@ -42,6 +53,7 @@ Rectangle {
             id: checkBox
             objectName: "candidateCheckBox"
             Layout.preferredWidth: 30
+            focusPolicy: Qt.NoFocus
             checked: root.selected
             enabled: !root.blocked && !root.model.isCleanupRunning
             Accessible.name: root.name
@@ -50,11 +62,6 @@ Rectangle {
                 // The row redraws from the controller's set, never from its own state.
                 checked = Qt.binding(() => root.selected)
                 root.model.toggleSelection(root.record, wanted)
-            }
-
-            FocusRing {
-                shown: checkBox.visualFocus
-                anchors.fill: checkBox.indicator
             }
         }
         Item {
@@ -137,7 +144,9 @@ Rectangle {
             color: KorvaneTheme.secondary
         }
         SymbolButton {
+            id: revealButton
             objectName: "revealButton"
+            focusPolicy: root.current ? Qt.StrongFocus : Qt.NoFocus
             symbol: "magnifyingglass.circle.fill"
             help: "Reveal in Finder"
             size: 22

@@ -90,13 +90,11 @@ Item {
                     font: KorvaneTheme.textStyle("body")
                     onClicked: root.model.cancelScan()
                 }
-                Button {
+                DefaultButton {
                     id: removeButton
                     objectName: "removeButton"
                     visible: !root.model.isScanning
                     text: "Remove"
-                    highlighted: true
-                    font: KorvaneTheme.textStyle("body")
                     enabled: root.model.selectedCandidates.length > 0 && !root.model.isCleanupRunning
                     onClicked: root.model.moveSelectedToTrash()
                 }
@@ -149,14 +147,11 @@ Item {
     // qmllint disable unqualified
     Component {
         id: list
-        ListView {
+        RowList {
             objectName: "candidateList"
-            clip: true
             model: root.model.candidatesModel
             topMargin: 8
             bottomMargin: 8
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: Item {
                 id: entry
                 required property string candidateId
@@ -170,13 +165,19 @@ Item {
                 required property bool selected
                 required property var record
 
+                objectName: "candidateEntry:" + candidateId
                 width: ListView.view.width
                 implicitHeight: row.implicitHeight + 1
+                activeFocusOnTab: ListView.isCurrentItem
+                Accessible.role: Accessible.ListItem
+                Accessible.name: name
+                Keys.onSpacePressed: row.toggle()
 
                 RemovalCandidateRow {
                     id: row
                     width: parent.width
                     model: root.model
+                    current: entry.ListView.isCurrentItem
                     candidateId: entry.candidateId
                     name: entry.name
                     path: entry.path
@@ -195,6 +196,10 @@ Item {
                     anchors.leftMargin: 98
                     height: 1
                     color: KorvaneTheme.separator
+                }
+                FocusRing {
+                    shown: entry.activeFocus
+                    anchors.margins: 3
                 }
             }
         }

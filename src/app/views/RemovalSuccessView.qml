@@ -58,12 +58,10 @@ Item {
                 font: KorvaneTheme.textStyle("body")
                 onClicked: root.model.showAdvanced(AdvancedDestinations.AdvancedDestination.history)
             }
-            Button {
+            DefaultButton {
                 id: doneButton
                 objectName: "doneButton"
                 text: "Done"
-                highlighted: true
-                font: KorvaneTheme.textStyle("body")
                 onClicked: root.model.showDropMode()
             }
         }

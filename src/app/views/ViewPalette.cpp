@@ -33,13 +33,14 @@ const Entry activeColors[] = {
     {QPalette::ToolTipText, 0x1d1d1f, 0xf2f2f2},
 };
 
-// Disabled: text dimmed towards the window, buttons and fields flat in the window colour.
+// Disabled: text dimmed towards the window, buttons flat in the window colour. A field (an
+// unticked box) stays lighter than the tinted row of a blocked item, so it shows in the dark too.
 const Entry disabledColors[] = {
     {QPalette::WindowText, 0xa2a2a6, 0x6a6a6e},
     {QPalette::Text, 0xa2a2a6, 0x6a6a6e},
     {QPalette::ButtonText, 0xa2a2a6, 0x6a6a6e},
     {QPalette::PlaceholderText, 0xc0c0c4, 0x545458},
-    {QPalette::Base, 0xf2f2f2, 0x262628},
+    {QPalette::Base, 0xf2f2f2, 0x343437},
     {QPalette::Button, 0xe6e6e6, 0x2a2a2c},
     {QPalette::Light, 0xf2f2f2, 0x343436},
     {QPalette::Highlight, 0xc4c4c8, 0x48484c},

@@ -6,12 +6,14 @@
 #include "SampleRecords.h"
 #include "controller/CleanupRunMode.h"
 #include "controller/CleanupStatusMessage.h"
+#include "smartdelete/SmartDeleteEventStore.h"
 #include "store/HistoryStore.h"
 #include "store/JsonFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -133,6 +135,7 @@ private slots:
 
     void recordingLeavesTheEventLoopAnswering();
     void runsEndingDuringAWriteAreAllRecorded();
+    void ownRemovalStillBeingWrittenIsNotScanned();
     void teardownDuringAWriteKeepsTheSession();
 
 private:
@@ -911,6 +914,42 @@ void CleanupRunsTest::runsEndingDuringAWriteAreAllRecorded()
     QCOMPARE(stored[1].id(), first.id());
     QCOMPARE(statuses(stored[1]), QList<Status>(5, Status::movedToTrash));
     QCOMPARE(model.history(), stored);
+}
+
+// A Smart Delete event for the bundle a run moved is Korvane's own removal also while that
+// run's history write is held and a later run has ended since.
+void CleanupRunsTest::ownRemovalStillBeingWrittenIsNotScanned()
+{
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle, "Tool.app", true);
+    if (QTest::currentTestFailed())
+        return;
+    harness.historyFiles->holdWrites = true;
+    model.setSelectedCandidateIDs({idOf(bundle)});
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    const std::optional<QUrl> trashed = model.lastCleanupSession()->items().first().trashedURL();
+    QVERIFY(trashed && QFileInfo(trashed->toLocalFile()).isDir());
+    model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[0])});
+    runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(model.history(), QList<CleanupSession>());
+
+    SmartDeleteEventStore events(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()));
+    QVERIFY(events.savePendingEventIfNew(SmartDeleteEvent(QUuid::createUuid(), *trashed, std::nullopt, std::nullopt,
+                                                          QDateTime::currentDateTimeUtc())));
+    model.consumePendingSmartDeleteEvent();
+    QVERIFY(!events.loadPendingEvent());
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    QVERIFY(!model.isScanning());
+
+    harness.historyFiles->holdWrites = false;
+    harness.historyFiles->release.release();
+    QVERIFY(drainBackgroundWork());
+    QCOMPARE(storedHistory(harness).size(), 2);
 }
 
 // The quit path (SIGTERM and the Quit command end the event loop, then the controller is

@@ -442,4 +442,6 @@ private:
     bool isOwnTrashMove(const SmartDeleteEvent &event) const;
 
     QList<SmartDeleteEvent> m_deferredSmartDeleteEvents;
+    // Every session finished here, also those whose history write has not landed yet.
+    QList<CleanupSession> m_sessionsFinishedHere;
 };

@@ -199,6 +199,7 @@ CleanupSession KorvaneViewModel::mergedCleanupSession(const CleanupSession &base
 void KorvaneViewModel::finalizeCleanup(const CleanupSession &session)
 {
     setLastCleanupSession(session);
+    m_sessionsFinishedHere.append(session);
     pruneResolvedOrphans(session);
     dropMovedApps(session);
     recordInHistory(session);

@@ -83,6 +83,6 @@ bool KorvaneViewModel::isOwnTrashMove(const SmartDeleteEvent &event) const
     const auto moved = [&](const CleanupSession &session) {
         return ranAt(session, event.detectedAt()) && movedTo(session, bundleKey);
     };
-    return (m_lastCleanupSession && moved(*m_lastCleanupSession)) ||
+    return std::any_of(m_sessionsFinishedHere.begin(), m_sessionsFinishedHere.end(), moved) ||
            std::any_of(m_history.begin(), m_history.end(), moved);
 }

@@ -29,6 +29,10 @@ ListView {
         if (activeFocus && currentIndex >= 0)
             positionViewAtIndex(currentIndex, ListView.Contain);
     }
+    onCurrentIndexChanged: {
+        if (activeFocus && currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain);
+    }
 
     Keys.onPressed: event => {
         if (count === 0)

@@ -9,7 +9,7 @@ Rectangle {
     id: root
     required property KorvaneViewModel model
     readonly property bool hasGroups: model.orphanGroupsModel.count > 0
-    readonly property bool hasSelection: model.selectedOrphanCandidates.length > 0
+    readonly property bool hasSelection: model.hasOrphanSelection
 
     objectName: "leftoversView"
     color: KorvaneTheme.windowBackground
@@ -209,7 +209,7 @@ Rectangle {
 
                 objectName: isGroup ? "orphanGroup:" + model.groupId : "orphanEntry:" + model.candidateId
                 width: ListView.view.width
-                implicitHeight: shown.implicitHeight
+                implicitHeight: content.implicitHeight
                 focus: ListView.isCurrentItem
 
                 // Space ticks or unticks the row's box; Right opens a group, Left closes it
@@ -231,7 +231,7 @@ Rectangle {
                 }
 
                 Loader {
-                    id: shown
+                    id: content
                     width: parent.width
                     sourceComponent: entry.isGroup ? groupRow : leftoverRow
                 }

@@ -4,6 +4,7 @@
 #include "formatting/KorvaneFormatting.h"
 #include "store/HistoryStore.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -108,6 +109,7 @@ private slots:
     void leftoverGroups();
     void groupSelection();
     void expansionSurvivesARescan();
+    void rescanChangesAnOpenGroup();
     void blockedLeftoverRow();
     void orphanCleanupInTheHistory();
     void largeGroupBuildsOnlyVisibleRows_data();
@@ -334,6 +336,46 @@ void SheetViewsTest::expansionSurvivesARescan()
     QTRY_COMPARE(textOf(scan), QStringLiteral("Scan"));
     QVERIFY(m_views->item("orphanRow:" + beta));
     QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"))));
+}
+
+// A rescan that finds an open group with other leftovers shows them in its place, below the
+// group's row, and the list stays a consistent model throughout.
+void SheetViewsTest::rescanChangesAnOpenGroup()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    QQuickItem *list = waitForItem("orphanGroupList");
+    QVERIFY(list);
+    auto *rows = qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
+    QVERIFY(rows);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_views->click(waitForItem("disclosure:GoneAlpha"));
+    QTRY_COMPARE(list->property("count").toInt(), 4);
+    m_views->click(waitForItem("disclosure:GoneBeta"));
+    QTRY_COMPARE(list->property("count").toInt(), 5);
+
+    // GoneAlpha is found again with a third leftover.
+    const QString support = m_controller->fixture.userLibrary().file("Application Support/GoneAlpha/data", "s");
+    m_views->click(m_views->item("scanOrphansButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_COMPARE(list->property("count").toInt(), 6);
+    const QHash<int, QByteArray> names = rows->roleNames();
+    QStringList shown;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        shown.append(index.data(names.key("isGroup")).toBool() ? index.data(names.key("groupId")).toString()
+                                                                : "  " + index.data(names.key("candidateId")).toString());
+    }
+    QStringList expected;
+    for (const OrphanGroup &group : m_controller->model->orphanGroups()) {
+        expected.append(group.id());
+        for (const FileCandidate &candidate : group.candidates())
+            expected.append("  " + candidate.id());
+    }
+    QVERIFY(expected.contains("  " + idOf(QFileInfo(support).path())));
+    QCOMPARE(shown, expected);
+    QVERIFY(waitForItem("orphanRow:" + idOf(QFileInfo(support).path())));
 }
 
 void SheetViewsTest::blockedLeftoverRow()

@@ -134,6 +134,8 @@ void ViewBench::markArrival()
 
 void ViewBench::onFrame()
 {
+    ++m_frames;
+    m_lastFrameAt = now();
     if (m_arrival < 0 || m_firstFrame >= 0 || m_awaitedList.isEmpty())
         return;
     QQuickItem *list = findItem(m_window->contentItem(), m_awaitedList);
@@ -160,6 +162,21 @@ void ViewBench::click(QQuickItem *item) const
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+qint64 ViewBench::clickToNextFrame(QQuickItem *item)
+{
+    // The press draws the pressed control first; the clock runs from the release, whose
+    // handlers change what the click changes.
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    settle(50);
+    const qint64 framesBefore = m_frames;
+    const qint64 start = now();
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    while (m_frames == framesBefore && now() - start < 10000)
+        processEvents(5);
+    return m_frames == framesBefore ? -1 : m_lastFrameAt - start;
 }
 
 qint64 ViewBench::scrollToEnd(QQuickItem *list)

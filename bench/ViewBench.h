@@ -55,6 +55,9 @@ public:
     void settle(int ms) const;
     // A mouse click in the middle of the item.
     void click(QQuickItem *item) const;
+    // Milliseconds from the release of a click in the middle of the item to the end of the
+    // first frame drawn after it; -1 when no frame comes within ten seconds.
+    qint64 clickToNextFrame(QQuickItem *item);
 
     // Scrolls the list a screen at a time down to its end, letting each screen settle for
     // 30 ms, and returns the time it took; longestStall() is the longest gap of the main
@@ -73,6 +76,8 @@ private:
     qint64 m_lastTick = 0;
     qint64 m_longestStall = 0;
     bool m_measuringStalls = false;
+    qint64 m_frames = 0;
+    qint64 m_lastFrameAt = -1;
     qint64 m_arrival = -1;
     qint64 m_firstFrame = -1;
     QString m_awaitedList;

@@ -602,6 +602,9 @@ void CleanupRunsTest::orphanCleanupPrunesResolvedCandidates()
     const QString betaPrefs = library.file("Preferences/GoneBeta.plist", "b");
     library.file("Caches/GoneBeta/cache", "b");
     library.file("Preferences/GoneGamma.plist", "g");
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester groupsTester(model.orphanGroupsModel(), mode);
+    QAbstractItemModelTester historyTester(model.historyModel(), mode);
 
     model.showAdvanced(AdvancedDestination::leftovers);
     QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), 20000);
@@ -646,6 +649,16 @@ void CleanupRunsTest::orphanCleanupPrunesResolvedCandidates()
     QCOMPARE(model.orphanGroups()[0].candidates().first().id(), refusedID);
     QCOMPARE(model.orphanGroups()[1], groups[2]);
     QCOMPARE(model.selectedOrphanCandidateIDs(), QSet<QString>{refusedID});
+    // The list models hold the leftovers left as the pruned group's members, and the
+    // session's items as its members.
+    const QModelIndex alpha = model.orphanGroupsModel()->index(0);
+    QCOMPARE(model.orphanGroupsModel()->rowCount(alpha), 1);
+    QCOMPARE(model.orphanGroupsModel()->index(0, 0, alpha).data(CandidateRows::IdRole).toString(), refusedID);
+    QVERIFY(model.orphanGroupsModel()->index(0, 0, alpha).data(CandidateRows::SelectedRole).toBool());
+    const QModelIndex recorded = model.historyModel()->index(0);
+    QCOMPARE(model.historyModel()->rowCount(recorded), 5);
+    QCOMPARE(model.historyModel()->index(4, 0, recorded).data(HistoryItemRows::ItemIdRole).toString(),
+             session.items().at(4).idText());
     QCOMPARE(storedHistory(harness).size(), 1);
     QVERIFY(!QFileInfo::exists(alphaPrefs));
 }

@@ -990,15 +990,38 @@ void KorvaneViewModelTest::listModelsFollowTheController()
     model.showDropMode();
     QCOMPARE(model.candidatesModel()->rowCount(), 0);
 
-    // Orphan groups arrive as rows; selecting a group changes its row alone.
+    // Orphan groups arrive as rows with their leftovers as members; selecting a group
+    // changes the boxes of its leftovers (one run) and its own box, and nothing else.
     model.scanOrphans();
     QTRY_VERIFY(!model.isOrphanScanRunning());
-    QCOMPARE(model.orphanGroupsModel()->rows(), model.orphanGroups());
-    QVERIFY(!model.orphanGroups().isEmpty());
+    OrphanGroupListModel *groupRows = model.orphanGroupsModel();
+    QCOMPARE(groupRows->rows(), model.orphanGroups());
+    QCOMPARE(model.orphanGroups().size(), 1);
+    const OrphanGroup group = model.orphanGroups().first();
+    const QModelIndex groupIndex = groupRows->index(0);
+    QCOMPARE(groupRows->rowCount(groupIndex), 2);
+    QCOMPARE(groupRows->index(1, 0, groupIndex).data(CandidateRows::IdRole).toString(), group.candidates()[1].id());
+    QStringList changes;
+    connect(groupRows, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                changes.append(QStringLiteral("%1%2-%3%4")
+                                   .arg(from.parent().isValid() ? "member " : "")
+                                   .arg(from.row())
+                                   .arg(to.row())
+                                   .arg(roles == QList<int>{CandidateRows::SelectedRole} ? " selected" : ""));
+            });
     groups.entries.clear();
-    model.toggleOrphanGroupSelection(model.orphanGroups().first(), true);
-    QCOMPARE(groups.entries, QStringList{QStringLiteral("change 0-0")});
-    QVERIFY(model.orphanGroupsModel()->index(0).data(OrphanGroupListModel::SelectedRole).toBool());
+    model.toggleOrphanGroupSelection(group, true);
+    QCOMPARE(changes, (QStringList{"member 0-1 selected", "0-0 selected"}));
+    QVERIFY(groupRows->index(0).data(OrphanGroupListModel::SelectedRole).toBool());
+    QVERIFY(groupRows->index(1, 0, groupIndex).data(CandidateRows::SelectedRole).toBool());
+    changes.clear();
+    model.toggleOrphanSelection(group.candidates()[1], false);
+    QCOMPARE(changes, (QStringList{"member 1-1 selected", "0-0 selected"}));
+    QVERIFY(!groupRows->index(0).data(OrphanGroupListModel::SelectedRole).toBool());
+    changes.clear();
+    model.toggleOrphanSelection(group.candidates()[1], false); // no change
+    QVERIFY(changes.isEmpty());
     QVERIFY(!apps.entries.contains(QStringLiteral("reset")));
     QVERIFY(!groups.entries.contains(QStringLiteral("reset")));
 }

@@ -43,6 +43,13 @@ QVariant roleValue(const QAbstractItemModel &model, int row, const char *roleNam
     return role < 0 ? QVariant() : model.data(model.index(row, 0), role);
 }
 
+// The same of a member row: the row `member` below the group's row `group`.
+QVariant memberValue(const QAbstractItemModel &model, int group, int member, const char *roleName)
+{
+    const int role = model.roleNames().key(roleName, -1);
+    return role < 0 ? QVariant() : model.data(model.index(member, 0, model.index(group, 0)), role);
+}
+
 } // namespace
 
 class ListModelsTest : public QObject {
@@ -176,16 +183,16 @@ void ListModelsTest::orphanGroupRows()
     QCOMPARE(roleValue(model, 1, "selectable").toBool(), false);
     QCOMPARE(roleValue(model, 2, "selectable").toBool(), false);
 
-    const QVariantList rows = roleValue(model, 0, "candidates").toList();
-    QCOMPARE(rows.size(), 2);
-    const QVariantMap second = rows.at(1).toMap();
-    QCOMPARE(second.value(QStringLiteral("candidateId")).toString(), prefs.id());
-    QCOMPARE(second.value(QStringLiteral("fileName")).toString(), QStringLiteral("com.gone.plist"));
-    QCOMPARE(second.value(QStringLiteral("abbreviatedPath")).toString(),
-             QStringLiteral("~/Library/Preferences/com.gone.plist"));
-    QCOMPARE(second.value(QStringLiteral("category")).toString(), QStringLiteral("Caches"));
-    QCOMPARE(second.value(QStringLiteral("blocked")).toBool(), false);
-    QCOMPARE(rows.at(0).toMap().value(QStringLiteral("blocked")).toBool(), true);
+    // The leftovers are the group's members; they have none of their own.
+    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+    QCOMPARE(model.rowCount(model.index(2, 0)), 0);
+    QCOMPARE(model.rowCount(model.index(1, 0, model.index(0, 0))), 0);
+    QCOMPARE(memberValue(model, 0, 1, "candidateId").toString(), prefs.id());
+    QCOMPARE(memberValue(model, 0, 1, "fileName").toString(), QStringLiteral("com.gone.plist"));
+    QCOMPARE(memberValue(model, 0, 1, "abbreviatedPath").toString(), QStringLiteral("~/Library/Preferences/com.gone.plist"));
+    QCOMPARE(memberValue(model, 0, 1, "category").toString(), QStringLiteral("Caches"));
+    QCOMPARE(memberValue(model, 0, 1, "blocked").toBool(), false);
+    QCOMPARE(memberValue(model, 0, 0, "blocked").toBool(), true);
 }
 
 void ListModelsTest::orphanSelectionChangesItsGroups()
@@ -200,18 +207,18 @@ void ListModelsTest::orphanSelectionChangesItsGroups()
                        OrphanGroup(QStringLiteral("three"), {blocked})});
     ModelChangeLog log(&model);
 
+    // Each changed leftover's row (a member of its group's row), then a group whose box changed.
     model.setSelectedIDs({a.id(), b.id()});
-    QCOMPARE(log.entries, (QStringList{"change 0-0", "change 1-1"}));
+    QCOMPARE(log.entries, (QStringList{"change 1-1", "change 0-0", "change 0-0"}));
     QCOMPARE(roleValue(model, 0, "selected").toBool(), true); // its blocked leftover does not count
     QCOMPARE(roleValue(model, 1, "selected").toBool(), false);
     QCOMPARE(roleValue(model, 2, "selected").toBool(), false);
-    const QVariantList two = roleValue(model, 1, "candidates").toList();
-    QCOMPARE(two.at(0).toMap().value(QStringLiteral("selected")).toBool(), true);
-    QCOMPARE(two.at(1).toMap().value(QStringLiteral("selected")).toBool(), false);
+    QCOMPARE(memberValue(model, 1, 0, "selected").toBool(), true);
+    QCOMPARE(memberValue(model, 1, 1, "selected").toBool(), false);
 
     log.entries.clear();
     model.setSelectedIDs({a.id(), b.id(), c.id()});
-    QCOMPARE(log.entries, QStringList{"change 1-1"});
+    QCOMPARE(log.entries, (QStringList{"change 1-1", "change 1-1"}));
     QCOMPARE(roleValue(model, 1, "selected").toBool(), true);
 }
 
@@ -297,14 +304,15 @@ void ListModelsTest::historyItemRows()
     QCOMPARE(roleValue(model, 0, "appPath").toString(), QStringLiteral("/Applications/Alpha.app"));
     QCOMPARE(roleValue(model, 0, "dateText").toString(), KorvaneFormatting::shortDate(session.completedAt()));
     QCOMPARE(roleValue(model, 0, "sizeText").toString(), KorvaneFormatting::bytes(session.totalMovedBytes()));
-    const QVariantMap row = roleValue(model, 0, "items").toList().value(0).toMap();
-    QCOMPARE(row.value("itemId").toString(), item.idText());
-    QCOMPARE(row.value("path").toString(), QStringLiteral("/x/a"));
-    QCOMPARE(row.value("status").toString(), rawValue(CleanupItemStatus(status)));
-    QCOMPARE(row.value("message").toString(), message);
-    QCOMPARE(row.value("messageIsTrashPath").toBool(), isTrashPath);
-    QCOMPARE(row.value("symbol").toString(), symbol);
-    QCOMPARE(row.value("symbolColor").toString(), color);
+    // The item is the session's member row.
+    QCOMPARE(model.rowCount(model.index(0, 0)), 1);
+    QCOMPARE(memberValue(model, 0, 0, "itemId").toString(), item.idText());
+    QCOMPARE(memberValue(model, 0, 0, "path").toString(), QStringLiteral("/x/a"));
+    QCOMPARE(memberValue(model, 0, 0, "status").toString(), rawValue(CleanupItemStatus(status)));
+    QCOMPARE(memberValue(model, 0, 0, "message").toString(), message);
+    QCOMPARE(memberValue(model, 0, 0, "messageIsTrashPath").toBool(), isTrashPath);
+    QCOMPARE(memberValue(model, 0, 0, "symbol").toString(), symbol);
+    QCOMPARE(memberValue(model, 0, 0, "symbolColor").toString(), color);
 }
 
 KORVANE_TEST_MAIN(ListModelsTest)

@@ -4,10 +4,12 @@
 #include "formatting/KorvaneFormatting.h"
 #include "store/HistoryStore.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -60,6 +62,32 @@ CleanupSession session(const QString &name, const QDateTime &completedAt, QList<
     return CleanupSession(QUuid::createUuid(), app, completedAt.addSecs(-5), completedAt, std::move(items));
 }
 
+// The row of a list that holds the keyboard focus: one of its delegates, else null.
+QQuickItem *focusedRow(QQuickItem *list)
+{
+    QQuickItem *focused = list->window()->activeFocusItem();
+    QQuickItem *rows = list->property("contentItem").value<QQuickItem *>();
+    return focused && focused->parentItem() == rows ? focused : nullptr;
+}
+
+// Whether the whole of the item is inside the list's view.
+bool insideView(QQuickItem *item, QQuickItem *list)
+{
+    const QRectF area = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+    return area.height() > 0 && area.top() >= -0.5 && area.bottom() <= list->height() + 0.5;
+}
+
+// The list's delegates whose object names begin with `prefix`.
+QList<QQuickItem *> rowsNamed(QQuickItem *root, const QString &prefix)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName().startsWith(prefix))
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found.append(rowsNamed(child, prefix));
+    return found;
+}
+
 // The smaller side of what an item draws.
 int drawnSide(QQuickItem *item)
 {
@@ -81,9 +109,16 @@ private slots:
     void leftoverGroups();
     void groupSelection();
     void expansionSurvivesARescan();
+    void rescanChangesAnOpenGroup();
     void blockedLeftoverRow();
     void orphanRowControlsShowTheirOwnToolTips();
     void orphanCleanupInTheHistory();
+    void largeGroupBuildsOnlyVisibleRows_data();
+    void largeGroupBuildsOnlyVisibleRows();
+    void selectionUpdatesRowsInPlace();
+    void keyboardWalksLongList_data();
+    void keyboardWalksLongList();
+    void keyboardTicksAndOpens();
     void inventoryColumns();
     void historySessions();
     void emptyHistory();
@@ -91,6 +126,13 @@ private slots:
 private:
     void startWindow();
     void addOrphans();
+    // A group "com.gonebig.huge" of `count` leftovers; its identity.
+    QString addHugeGroup(int count);
+    // A history of one session of `count` items and one of two; the large one's identity.
+    QString addHugeSession(int count);
+    // Opens the tab ("leftovers" or "history") with its large group added, and returns its
+    // list and the large group's identity.
+    QQuickItem *openTabWithLargeGroup(const QString &tab, int count, QString *groupID);
     QQuickItem *waitForItem(const QString &objectName);
     void openLeftovers();
 
@@ -297,6 +339,46 @@ void SheetViewsTest::expansionSurvivesARescan()
     QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"))));
 }
 
+// A rescan that finds an open group with other leftovers shows them in its place, below the
+// group's row, and the list stays a consistent model throughout.
+void SheetViewsTest::rescanChangesAnOpenGroup()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    QQuickItem *list = waitForItem("orphanGroupList");
+    QVERIFY(list);
+    auto *rows = qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
+    QVERIFY(rows);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_views->click(waitForItem("disclosure:GoneAlpha"));
+    QTRY_COMPARE(list->property("count").toInt(), 4);
+    m_views->click(waitForItem("disclosure:GoneBeta"));
+    QTRY_COMPARE(list->property("count").toInt(), 5);
+
+    // GoneAlpha is found again with a third leftover.
+    const QString support = m_controller->fixture.userLibrary().file("Application Support/GoneAlpha/data", "s");
+    m_views->click(m_views->item("scanOrphansButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_COMPARE(list->property("count").toInt(), 6);
+    const QHash<int, QByteArray> names = rows->roleNames();
+    QStringList shown;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        shown.append(index.data(names.key("isGroup")).toBool() ? index.data(names.key("groupId")).toString()
+                                                                : "  " + index.data(names.key("candidateId")).toString());
+    }
+    QStringList expected;
+    for (const OrphanGroup &group : m_controller->model->orphanGroups()) {
+        expected.append(group.id());
+        for (const FileCandidate &candidate : group.candidates())
+            expected.append("  " + candidate.id());
+    }
+    QVERIFY(expected.contains("  " + idOf(QFileInfo(support).path())));
+    QCOMPARE(shown, expected);
+    QVERIFY(waitForItem("orphanRow:" + idOf(QFileInfo(support).path())));
+}
+
 void SheetViewsTest::blockedLeftoverRow()
 {
     // The scanner blocks only system paths, which no fixture holds: the row is made over a
@@ -378,6 +460,247 @@ void SheetViewsTest::orphanCleanupInTheHistory()
     QVERIFY(waitForItem("orphanGroup:GoneAlpha"));
     QVERIFY(!m_views->item("orphanGroup:GoneBeta"));
     QVERIFY(!m_controller->model->isOrphanScanRunning());
+}
+
+QString SheetViewsTest::addHugeGroup(int count)
+{
+    const TreeBuilder &library = m_controller->fixture.userLibrary();
+    for (int n = 0; n < count; ++n)
+        library.file(QStringLiteral("Caches/com.gonebig.huge.%1").arg(n, 4, 10, QLatin1Char('0')), "h");
+    return QStringLiteral("com.gonebig.huge");
+}
+
+QString SheetViewsTest::addHugeSession(int count)
+{
+    QList<CleanupHistoryItem> items;
+    for (int n = 0; n < count; ++n) {
+        const QString path = QStringLiteral("/Users/x/Library/Caches/com.gonebig.huge.%1").arg(n, 4, 10, QLatin1Char('0'));
+        items.append(historyItem(path, QStringLiteral("/Users/x/.Trash/huge.%1").arg(n), CleanupItemStatus::movedToTrash,
+                                 std::nullopt));
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const CleanupSession huge = session("Huge", now, items);
+    const CleanupSession small = session("Small", now.addDays(-1),
+                                         {historyItem("/Users/x/Library/Logs/s", std::nullopt,
+                                                      CleanupItemStatus::skippedMissing, std::nullopt),
+                                          historyItem("/Users/x/Library/Logs/t", std::nullopt,
+                                                      CleanupItemStatus::skippedMissing, std::nullopt)});
+    HistoryStore(m_controller->historyFiles).save({huge, small});
+    return huge.idText();
+}
+
+QQuickItem *SheetViewsTest::openTabWithLargeGroup(const QString &tab, int count, QString *groupID)
+{
+    if (tab == QLatin1String("leftovers")) {
+        addOrphans();
+        *groupID = addHugeGroup(count);
+        startWindow();
+        openLeftovers();
+        return waitForItem("orphanGroupList");
+    }
+    *groupID = addHugeSession(count);
+    startWindow();
+    m_controller->model->showAdvanced(AdvancedDestination::history);
+    return waitForItem("historyList");
+}
+
+void SheetViewsTest::largeGroupBuildsOnlyVisibleRows_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("rowPrefix");
+    QTest::newRow("leftovers") << "leftovers" << "orphanRow:";
+    QTest::newRow("history") << "history" << "historyItem:";
+}
+
+// An opened group of 400 builds the rows in view (and a few beyond), not one per member;
+// scrolled to its end it still holds about a view's worth.
+void SheetViewsTest::largeGroupBuildsOnlyVisibleRows()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, rowPrefix);
+    QString groupID;
+    QQuickItem *list = openTabWithLargeGroup(tab, 400, &groupID);
+    QVERIFY(list);
+    QVERIFY(list->property("count").toInt() < 10); // every group starts collapsed
+    m_views->click(waitForItem("disclosure:" + groupID));
+    QTRY_VERIFY(!rowsNamed(list, rowPrefix).isEmpty());
+    QTest::qWait(50);
+    const QList<QQuickItem *> built = rowsNamed(list, rowPrefix);
+    const qreal rowHeight = built.first()->height();
+    // The view, and the list's cache of 320 pixels on either side.
+    const int bound = int((list->height() + 2 * 320) / rowHeight) + 2;
+    QVERIFY2(built.size() <= bound, qPrintable(QStringLiteral("%1 rows built").arg(built.size())));
+    QVERIFY(list->property("count").toInt() > 400);
+
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    QTest::qWait(100);
+    const int atTheEnd = int(rowsNamed(list, rowPrefix).size());
+    QVERIFY2(atTheEnd <= bound, qPrintable(QStringLiteral("%1 rows at the end").arg(atTheEnd)));
+}
+
+// Selection changes in a large open group update the boxes of the rows that exist; none is
+// built again.
+void SheetViewsTest::selectionUpdatesRowsInPlace()
+{
+    QString groupID;
+    QQuickItem *list = openTabWithLargeGroup(QStringLiteral("leftovers"), 400, &groupID);
+    QVERIFY(list);
+    m_views->click(waitForItem("disclosure:" + groupID));
+    QTRY_VERIFY(!rowsNamed(list, "orphanRow:").isEmpty());
+    QTest::qWait(50);
+    QList<QPointer<QQuickItem>> rows;
+    for (QQuickItem *row : rowsNamed(list, "orphanRow:"))
+        rows.append(row);
+    const auto everyBox = [&](bool checked) {
+        for (const QPointer<QQuickItem> &row : rows) {
+            if (!row || within(row, "orphanCheckBox")->property("checked").toBool() != checked)
+                return false;
+        }
+        return true;
+    };
+
+    m_views->click(m_views->item("selectAllOrphansButton"));
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs().size(), 403);
+    QTRY_VERIFY(everyBox(true));
+    m_views->click(m_views->item("selectNoOrphansButton"));
+    QTRY_VERIFY(everyBox(false));
+    m_views->click(m_views->item("groupCheckBox:" + groupID));
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs().size(), 400);
+    QTRY_VERIFY(everyBox(true));
+    QPointer<QQuickItem> first = rows.first();
+    m_views->click(within(first, "orphanCheckBox"));
+    QTRY_VERIFY(!within(first, "orphanCheckBox")->property("checked").toBool());
+    QVERIFY(!m_views->item("groupCheckBox:" + groupID)->property("checked").toBool());
+
+    // The rows that existed before the changes are the rows there now.
+    QList<QQuickItem *> now = rowsNamed(list, "orphanRow:");
+    for (const QPointer<QQuickItem> &row : rows)
+        QVERIFY2(row && now.contains(row.data()), "a row was built again");
+    QCOMPARE(now.size(), rows.size());
+}
+
+void SheetViewsTest::keyboardWalksLongList_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("leftovers") << "leftovers";
+    QTest::newRow("history") << "history";
+}
+
+// Tab brings the focus into the list; Down walks every row of an opened group of 40, Page
+// Down and Page Up a page at a time, End and Home to the ends; each focused row is in view
+// and shows its ring.
+void SheetViewsTest::keyboardWalksLongList()
+{
+    QFETCH(QString, tab);
+    QString groupID;
+    QQuickItem *list = openTabWithLargeGroup(tab, 40, &groupID);
+    QVERIFY(list);
+    QTest::qWait(100);
+    const QImage before = m_views->window()->grabWindow();
+    // Tab until a row of the list has the focus.
+    for (int press = 0; press < 30 && !focusedRow(list); ++press)
+        m_views->key(Qt::Key_Tab);
+    QVERIFY2(focusedRow(list), "Tab does not reach the list's rows");
+
+    // Down to the large group's row, which Right opens.
+    for (int press = 0; press < 5 && !focusedRow(list)->objectName().endsWith(":" + groupID); ++press)
+        m_views->key(Qt::Key_Down);
+    QVERIFY(focusedRow(list)->objectName().endsWith(":" + groupID));
+    m_views->key(Qt::Key_Right);
+    QTRY_VERIFY(list->property("count").toInt() > 40);
+    const int count = list->property("count").toInt();
+
+    // Whether the focused row is in view; the failure names the step.
+    const auto inView = [&](const char *step) {
+        QQuickItem *row = focusedRow(list);
+        if (row && insideView(row, list))
+            return true;
+        qWarning("%s: row %d %s", step, list->property("currentIndex").toInt(), row ? "outside the view" : "without the focus");
+        return false;
+    };
+    m_views->key(Qt::Key_Home);
+    QVERIFY(inView("Home"));
+    QCOMPARE(list->property("currentIndex").toInt(), 0);
+    QVERIFY(m_views->focusRingDrawn(focusedRow(list), before));
+    for (int row = 1; row < count; ++row) {
+        m_views->key(Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), row);
+        QVERIFY(inView("Down"));
+    }
+    m_views->saveScreens(tab + "-keyboard");
+    m_views->key(Qt::Key_Home);
+    QVERIFY(inView("Home"));
+    for (int previous = 0, presses = 0; previous < count - 1; ++presses) {
+        QVERIFY(presses < 20);
+        m_views->key(Qt::Key_PageDown);
+        QVERIFY(inView("Page Down"));
+        const int reached = list->property("currentIndex").toInt();
+        QVERIFY(reached > previous + 1 || reached == count - 1);
+        previous = reached;
+    }
+    for (int previous = count - 1, presses = 0; previous > 0; ++presses) {
+        QVERIFY(presses < 20);
+        m_views->key(Qt::Key_PageUp);
+        QVERIFY(inView("Page Up"));
+        const int reached = list->property("currentIndex").toInt();
+        QVERIFY(reached < previous - 1 || reached == 0);
+        previous = reached;
+    }
+    m_views->key(Qt::Key_End);
+    QVERIFY(inView("End"));
+    QCOMPARE(list->property("currentIndex").toInt(), count - 1);
+
+    // Scrolled away with the pointer, the list shows its focused row again when the focus
+    // comes back into it.
+    m_views->key(Qt::Key_Home);
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    QTest::qWait(50);
+    m_views->key(Qt::Key_Tab);
+    QVERIFY(!focusedRow(list));
+    m_views->key(Qt::Key_Backtab);
+    QVERIFY(inView("Shift+Tab back into the list"));
+    QCOMPARE(list->property("currentIndex").toInt(), 0);
+}
+
+// Space ticks the focused row's box, a group's or a leftover's; Left goes from a leftover to
+// its group and closes it, Right opens it.
+void SheetViewsTest::keyboardTicksAndOpens()
+{
+    addOrphans();
+    startWindow();
+    openLeftovers();
+    QQuickItem *list = waitForItem("orphanGroupList");
+    QVERIFY(list);
+    for (int press = 0; press < 30 && !focusedRow(list); ++press)
+        m_views->key(Qt::Key_Tab);
+    QVERIFY(focusedRow(list));
+    QCOMPARE(focusedRow(list)->objectName(), QStringLiteral("orphanGroup:GoneAlpha"));
+    const QString prefs = idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"));
+    const QString caches = idOf(m_controller->fixture.userLibraryPath("Caches/GoneAlpha"));
+
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs(), (QSet<QString>{prefs, caches}));
+    m_views->key(Qt::Key_Right);
+    QTRY_COMPARE(list->property("count").toInt(), 4);
+    m_views->key(Qt::Key_Down);
+    m_views->key(Qt::Key_Down);
+    QCOMPARE(focusedRow(list)->objectName(), "orphanEntry:" + prefs);
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(m_controller->model->selectedOrphanCandidateIDs(), QSet<QString>{caches});
+    QTRY_VERIFY(!within(m_views->item("orphanRow:" + prefs), "orphanCheckBox")->property("checked").toBool());
+    QVERIFY(!m_views->item("groupCheckBox:GoneAlpha")->property("checked").toBool());
+    m_views->key(Qt::Key_Space);
+    QTRY_VERIFY(m_views->item("groupCheckBox:GoneAlpha")->property("checked").toBool());
+
+    m_views->key(Qt::Key_Left);
+    QCOMPARE(focusedRow(list)->objectName(), QStringLiteral("orphanGroup:GoneAlpha"));
+    m_views->key(Qt::Key_Left);
+    QTRY_COMPARE(list->property("count").toInt(), 2);
+    QTRY_VERIFY(!m_views->item("orphanRow:" + prefs));
+    // The tab's default action stays on Return.
+    m_views->key(Qt::Key_Return);
+    QTRY_VERIFY(!m_controller->model->advancedDestination());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
 }
 
 void SheetViewsTest::inventoryColumns()

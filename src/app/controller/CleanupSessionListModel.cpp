@@ -1,12 +1,13 @@
 #include "controller/CleanupSessionListModel.h"
 
-#include "controller/HistoryItemRows.h"
 #include "formatting/KorvaneFormatting.h"
 
 QVariant CleanupSessionListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    if (isMember(index))
+        return HistoryItemRows::data(groupOf(index).items().at(index.row()), role);
     const CleanupSession &session = rows().at(index.row());
     switch (role) {
     case IdRole:
@@ -20,12 +21,6 @@ QVariant CleanupSessionListModel::data(const QModelIndex &index, int role) const
         return KorvaneFormatting::shortDate(session.completedAt());
     case SizeTextRole:
         return KorvaneFormatting::bytes(session.totalMovedBytes());
-    case ItemsRole: {
-        QVariantList items;
-        for (const CleanupHistoryItem &item : session.items())
-            items.append(HistoryItemRows::fields(item));
-        return items;
-    }
     case RecordRole:
         return QVariant::fromValue(session);
     default:
@@ -35,11 +30,12 @@ QVariant CleanupSessionListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CleanupSessionListModel::roleNames() const
 {
-    return {{IdRole, "sessionId"},
-            {NameRole, "name"},
-            {AppPathRole, "appPath"},
-            {DateTextRole, "dateText"},
-            {SizeTextRole, "sizeText"},
-            {ItemsRole, "items"},
-            {RecordRole, "record"}};
+    QHash<int, QByteArray> names = HistoryItemRows::roleNames();
+    names.insert(QHash<int, QByteArray>{{IdRole, "sessionId"},
+                                        {NameRole, "name"},
+                                        {AppPathRole, "appPath"},
+                                        {DateTextRole, "dateText"},
+                                        {SizeTextRole, "sizeText"},
+                                        {RecordRole, "record"}});
+    return names;
 }

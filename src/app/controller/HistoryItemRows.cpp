@@ -36,16 +36,38 @@ QString message(const CleanupHistoryItem &item)
 
 namespace HistoryItemRows {
 
-QVariantMap fields(const CleanupHistoryItem &item)
+QHash<int, QByteArray> roleNames()
 {
-    const StatusLook statusLook = look(item.status());
-    return {{QStringLiteral("itemId"), item.idText()},
-            {QStringLiteral("path"), item.originalURL().path()},
-            {QStringLiteral("status"), rawValue(item.status())},
-            {QStringLiteral("symbol"), QString::fromLatin1(statusLook.symbol)},
-            {QStringLiteral("symbolColor"), QString::fromLatin1(statusLook.color)},
-            {QStringLiteral("message"), message(item)},
-            {QStringLiteral("messageIsTrashPath"), item.trashedURL().has_value()}};
+    return {{ItemIdRole, "itemId"},
+            {PathRole, "path"},
+            {StatusRole, "status"},
+            {SymbolRole, "symbol"},
+            {SymbolColorRole, "symbolColor"},
+            {MessageRole, "message"},
+            {MessageIsTrashPathRole, "messageIsTrashPath"}};
+}
+
+QVariant data(const CleanupHistoryItem &item, int role)
+{
+    switch (role) {
+    case ItemIdRole:
+        return item.idText();
+    case Qt::DisplayRole:
+    case PathRole:
+        return item.originalURL().path();
+    case StatusRole:
+        return rawValue(item.status());
+    case SymbolRole:
+        return QString::fromLatin1(look(item.status()).symbol);
+    case SymbolColorRole:
+        return QString::fromLatin1(look(item.status()).color);
+    case MessageRole:
+        return message(item);
+    case MessageIsTrashPathRole:
+        return item.trashedURL().has_value();
+    default:
+        return {};
+    }
 }
 
 } // namespace HistoryItemRows

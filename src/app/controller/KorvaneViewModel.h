@@ -97,6 +97,8 @@ class KorvaneViewModel : public QObject {
     Q_PROPERTY(QVariantList selectedOrphanCandidates READ selectedOrphanCandidateValues
                NOTIFY orphanSelectionChanged)
     Q_PROPERTY(qint64 selectedOrphanBytes READ selectedOrphanBytes NOTIFY orphanSelectionChanged)
+    // Whether any leftover is selected, without making the list of them.
+    Q_PROPERTY(bool hasOrphanSelection READ hasOrphanSelection NOTIFY orphanSelectionChanged)
     Q_PROPERTY(QString orphanSelectionSummary READ orphanSelectionSummary NOTIFY orphanSelectionChanged)
     Q_PROPERTY(bool canSelectAllOrphans READ canSelectAllOrphans NOTIFY orphanSelectionChanged)
     Q_PROPERTY(QString orphanScanSummaryText READ orphanScanSummaryText
@@ -174,6 +176,7 @@ public:
     QString orphanSelectionSummary() const;
     // Some unblocked leftover is not selected yet.
     bool canSelectAllOrphans() const;
+    bool hasOrphanSelection() const { return !selectedOrphanCandidates().isEmpty(); }
     QString orphanScanSummaryText() const;
 
     // The QML forms of the published state (KorvaneViewModelViews.cpp).

@@ -1,12 +1,11 @@
 #include "controller/OrphanGroupListModel.h"
 
-#include "controller/CandidateRows.h"
 #include "formatting/KorvaneFormatting.h"
 
 #include <algorithm>
 
 OrphanGroupListModel::OrphanGroupListModel(QString homePath, QObject *parent)
-    : RecordListModel(parent), m_homePath(std::move(homePath))
+    : GroupedRecordListModel(parent), m_homePath(std::move(homePath))
 {
 }
 
@@ -14,22 +13,34 @@ void OrphanGroupListModel::setSelectedIDs(const QSet<QString> &ids)
 {
     const QSet<QString> previous = std::exchange(m_selectedIDs, ids);
     for (qsizetype row = 0; row < rows().size(); ++row) {
-        const QList<FileCandidate> &candidates = rows()[row].candidates();
-        const bool changed = std::any_of(candidates.begin(), candidates.end(), [&](const FileCandidate &c) {
-            return previous.contains(c.id()) != ids.contains(c.id());
-        });
-        if (changed)
-            emit dataChanged(index(int(row)), index(int(row)), {SelectedRole, CandidatesRole});
+        const OrphanGroup &group = rows()[row];
+        const QList<FileCandidate> &candidates = group.candidates();
+        const QModelIndex groupIndex = index(int(row));
+        const auto changed = [&](qsizetype member) {
+            return previous.contains(candidates[member].id()) != ids.contains(candidates[member].id());
+        };
+        for (qsizetype first = 0; first < candidates.size(); ++first) {
+            if (!changed(first))
+                continue;
+            qsizetype last = first;
+            while (last + 1 < candidates.size() && changed(last + 1))
+                ++last;
+            emit dataChanged(index(int(first), 0, groupIndex), index(int(last), 0, groupIndex),
+                             {CandidateRows::SelectedRole});
+            first = last;
+        }
+        if (isSelected(group, previous) != isSelected(group, ids))
+            emit dataChanged(groupIndex, groupIndex, {SelectedRole});
     }
 }
 
-bool OrphanGroupListModel::isSelected(const OrphanGroup &group) const
+bool OrphanGroupListModel::isSelected(const OrphanGroup &group, const QSet<QString> &ids)
 {
     bool anyUnblocked = false;
     for (const FileCandidate &candidate : group.candidates()) {
         if (candidate.isBlocked())
             continue;
-        if (!m_selectedIDs.contains(candidate.id()))
+        if (!ids.contains(candidate.id()))
             return false;
         anyUnblocked = true;
     }
@@ -38,8 +49,12 @@ bool OrphanGroupListModel::isSelected(const OrphanGroup &group) const
 
 QVariant OrphanGroupListModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    if (isMember(index)) {
+        const FileCandidate &candidate = groupOf(index).candidates().at(index.row());
+        return CandidateRows::data(candidate, role, m_selectedIDs.contains(candidate.id()), m_homePath);
+    }
     const OrphanGroup &group = rows().at(index.row());
     const QList<FileCandidate> &candidates = group.candidates();
     switch (role) {
@@ -56,16 +71,10 @@ QVariant OrphanGroupListModel::data(const QModelIndex &index, int role) const
     case SizeTextRole:
         return KorvaneFormatting::bytes(group.totalBytes());
     case SelectedRole:
-        return isSelected(group);
+        return isSelected(group, m_selectedIDs);
     case SelectableRole:
         return std::any_of(candidates.begin(), candidates.end(),
                            [](const FileCandidate &candidate) { return !candidate.isBlocked(); });
-    case CandidatesRole: {
-        QVariantList list;
-        for (const FileCandidate &candidate : candidates)
-            list.append(CandidateRows::fields(candidate, m_selectedIDs.contains(candidate.id()), m_homePath));
-        return list;
-    }
     case RecordRole:
         return QVariant::fromValue(group);
     default:
@@ -75,13 +84,11 @@ QVariant OrphanGroupListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> OrphanGroupListModel::roleNames() const
 {
-    return {{IdRole, "groupId"},
-            {DisplayNameRole, "displayName"},
-            {CountTextRole, "countText"},
-            {TotalBytesRole, "totalBytes"},
-            {SizeTextRole, "sizeText"},
-            {SelectedRole, "selected"},
-            {SelectableRole, "selectable"},
-            {CandidatesRole, "candidates"},
-            {RecordRole, "record"}};
+    QHash<int, QByteArray> names = CandidateRows::roleNames();
+    names.insert(QHash<int, QByteArray>{{IdRole, "groupId"},
+                                        {DisplayNameRole, "displayName"},
+                                        {CountTextRole, "countText"},
+                                        {TotalBytesRole, "totalBytes"},
+                                        {SelectableRole, "selectable"}});
+    return names;
 }

@@ -6,7 +6,7 @@ import Korvane.Views
 // line, and the status's raw text.
 Item {
     id: root
-    // The item's row fields (HistoryItemRows).
+    // The item's row fields (the roles of HistoryItemRows).
     required property var item
 
     objectName: "historyItem:" + item.itemId

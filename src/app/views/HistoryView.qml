@@ -30,92 +30,136 @@ Rectangle {
     // qmllint disable unqualified
     Component {
         id: sessionList
-        ListView {
+        // Each session's row, then its items' rows while it is expanded: rows are built as
+        // they come into view.
+        KeyboardListView {
+            id: sessions
             objectName: "historyList"
-            clip: true
-            model: root.model.historyModel
-            boundsBehavior: Flickable.StopAtBounds
+            model: DisclosureRowsModel {
+                id: rows
+                sourceModel: root.model.historyModel
+                idRole: "sessionId"
+            }
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            footer: Divider { width: ListView.view.width }
 
-            ExpansionState { id: sessionExpansion }
+            delegate: Item {
+                id: entry
+                required property int index
+                required property bool isGroup
+                // The row's roles: a session's, or an item's (HistoryItemRows).
+                required property var model
 
-            delegate: Column {
-                id: session
-                required property string sessionId
-                required property string name
-                required property string appPath
-                required property string dateText
-                required property string sizeText
-                required property var items
-
-                objectName: "historySession:" + sessionId
+                objectName: isGroup ? "historySession:" + model.sessionId : "historyEntry:" + model.itemId
                 width: ListView.view.width
+                implicitHeight: content.implicitHeight
+                focus: ListView.isCurrentItem
 
-                DisclosureGroup {
-                    x: 16
-                    width: parent.width - 32
-                    groupId: session.sessionId
-                    expansion: sessionExpansion
-                    label: Item {
-                        implicitHeight: sessionLabel.implicitHeight + 20
-                        RowLayout {
-                            id: sessionLabel
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 12
-                            Image {
-                                Layout.preferredWidth: 32
-                                Layout.preferredHeight: 32
-                                source: Symbols.fileIcon(session.appPath)
-                                sourceSize.width: 64
-                                sourceSize.height: 64
-                                asynchronous: true
-                                fillMode: Image.PreserveAspectFit
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Text {
-                                    objectName: "sessionName"
-                                    Layout.fillWidth: true
-                                    text: session.name
-                                    font: KorvaneTheme.textStyle("headline")
-                                    color: KorvaneTheme.primary
-                                    wrapMode: Text.WordWrap
-                                }
-                                Text {
-                                    objectName: "sessionDate"
-                                    text: session.dateText
-                                    font: KorvaneTheme.textStyle("caption")
-                                    color: KorvaneTheme.secondary
-                                }
-                            }
-                            Text {
-                                objectName: "sessionSize"
-                                text: session.sizeText
-                                font: KorvaneTheme.textStyle("body")
-                                color: KorvaneTheme.secondary
-                            }
+                // Right opens a session, Left closes it (from an item's row: goes to its session).
+                Keys.onRightPressed: rows.setExpanded(entry.index, true)
+                Keys.onLeftPressed: {
+                    if (entry.isGroup)
+                        rows.setExpanded(entry.index, false);
+                    else
+                        sessions.currentIndex = rows.groupRow(entry.index);
+                }
+
+                Loader {
+                    id: content
+                    width: parent.width
+                    sourceComponent: entry.isGroup ? sessionRow : itemRow
+                }
+                FocusRing {
+                    shown: entry.activeFocus
+                    anchors.margins: 1
+                }
+
+                Component {
+                    id: sessionRow
+                    Column {
+                        Divider {
+                            width: parent.width
+                            visible: entry.index > 0
                         }
-                    }
-                    content: Column {
-                        Repeater {
-                            model: session.items
-                            delegate: Column {
-                                id: itemRow
-                                required property var modelData
-                                width: parent.width
-                                HistoryItemRow {
-                                    width: parent.width
-                                    item: itemRow.modelData
+                        Item {
+                            x: 16
+                            width: parent.width - 32
+                            implicitHeight: sessionLabel.implicitHeight + 20
+
+                            // A click anywhere on the label toggles the session.
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: rows.setExpanded(entry.index, !entry.model.expanded)
+                            }
+                            RowLayout {
+                                id: sessionLabel
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 6
+
+                                DisclosureButton {
+                                    groupId: entry.model.sessionId
+                                    expanded: entry.model.expanded
+                                    onClicked: rows.setExpanded(entry.index, !entry.model.expanded)
                                 }
-                                Divider { width: parent.width }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 12
+                                    Image {
+                                        Layout.preferredWidth: 32
+                                        Layout.preferredHeight: 32
+                                        source: Symbols.fileIcon(entry.model.appPath)
+                                        sourceSize.width: 64
+                                        sourceSize.height: 64
+                                        asynchronous: true
+                                        fillMode: Image.PreserveAspectFit
+                                    }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 2
+                                        Text {
+                                            objectName: "sessionName"
+                                            Layout.fillWidth: true
+                                            text: entry.model.name
+                                            font: KorvaneTheme.textStyle("headline")
+                                            color: KorvaneTheme.primary
+                                            wrapMode: Text.WordWrap
+                                        }
+                                        Text {
+                                            objectName: "sessionDate"
+                                            text: entry.model.dateText
+                                            font: KorvaneTheme.textStyle("caption")
+                                            color: KorvaneTheme.secondary
+                                        }
+                                    }
+                                    Text {
+                                        objectName: "sessionSize"
+                                        text: entry.model.sizeText
+                                        font: KorvaneTheme.textStyle("body")
+                                        color: KorvaneTheme.secondary
+                                    }
+                                }
                             }
                         }
                     }
                 }
-                Divider { width: parent.width }
+                Component {
+                    id: itemRow
+                    Item {
+                        implicitHeight: outcome.implicitHeight
+                        Column {
+                            id: outcome
+                            x: 16
+                            width: parent.width - 32
+                            HistoryItemRow {
+                                width: parent.width
+                                item: entry.model
+                            }
+                            Divider { width: parent.width }
+                        }
+                    }
+                }
             }
         }
     }

@@ -9,7 +9,7 @@ Rectangle {
     id: root
     required property KorvaneViewModel model
     readonly property bool hasGroups: model.orphanGroupsModel.count > 0
-    readonly property bool hasSelection: model.selectedOrphanCandidates.length > 0
+    readonly property bool hasSelection: model.hasOrphanSelection
 
     objectName: "leftoversView"
     color: KorvaneTheme.windowBackground
@@ -185,102 +185,149 @@ Rectangle {
     // qmllint disable unqualified
     Component {
         id: groupList
-        ListView {
+        // Each group's row, then its leftovers' rows while it is expanded: rows are built as
+        // they come into view, and a selection change updates their boxes in place.
+        KeyboardListView {
             id: groups
             objectName: "orphanGroupList"
-            clip: true
-            model: root.model.orphanGroupsModel
-            boundsBehavior: Flickable.StopAtBounds
+            model: DisclosureRowsModel {
+                id: rows
+                sourceModel: root.model.orphanGroupsModel
+                idRole: "groupId"
+            }
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            footer: Divider { width: ListView.view.width }
 
-            ExpansionState { id: groupExpansion }
+            delegate: Item {
+                id: entry
+                required property int index
+                required property bool isGroup
+                // The row's roles: a group's, or a leftover's (CandidateRows).
+                required property var model
+                readonly property bool canToggle: !root.model.isCleanupRunning
+                                                  && (isGroup ? model.selectable : !model.blocked)
 
-            delegate: Column {
-                id: group
-                required property string groupId
-                required property string displayName
-                required property string countText
-                required property string sizeText
-                required property bool selected
-                required property bool selectable
-                required property var candidates
-                required property var record
-
-                objectName: "orphanGroup:" + groupId
+                objectName: isGroup ? "orphanGroup:" + model.groupId : "orphanEntry:" + model.candidateId
                 width: ListView.view.width
+                implicitHeight: content.implicitHeight
+                focus: ListView.isCurrentItem
 
-                DisclosureGroup {
-                    x: 16
-                    width: parent.width - 32
-                    groupId: group.groupId
-                    expansion: groupExpansion
-                    label: Item {
-                        implicitHeight: groupLabel.implicitHeight + 16
-                        RowLayout {
-                            id: groupLabel
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 12
-                            CheckBox {
-                                id: groupCheckBox
-                                objectName: "groupCheckBox:" + group.groupId
-                                Layout.preferredWidth: 22
-                                padding: 0
-                                checkable: false
-                                checked: group.selected
-                                enabled: group.selectable && !root.model.isCleanupRunning
-                                Accessible.name: group.displayName
-                                onClicked: root.model.toggleOrphanGroupSelection(group.record, !group.selected)
+                // Space ticks or unticks the row's box; Right opens a group, Left closes it
+                // (from a leftover's row: goes to its group).
+                Keys.onSpacePressed: {
+                    if (!entry.canToggle)
+                        return;
+                    if (entry.isGroup)
+                        root.model.toggleOrphanGroupSelection(entry.model.record, !entry.model.selected);
+                    else
+                        root.model.toggleOrphanSelection(entry.model.record, !entry.model.selected);
+                }
+                Keys.onRightPressed: rows.setExpanded(entry.index, true)
+                Keys.onLeftPressed: {
+                    if (entry.isGroup)
+                        rows.setExpanded(entry.index, false);
+                    else
+                        groups.currentIndex = rows.groupRow(entry.index);
+                }
 
-                                FocusRing {
-                                    shown: groupCheckBox.visualFocus
-                                    anchors.fill: groupCheckBox.indicator
-                                }
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: group.displayName
-                                    font: KorvaneTheme.textStyle("headline")
-                                    color: KorvaneTheme.primary
-                                    maximumLineCount: 1
-                                    elide: Text.ElideMiddle
-                                }
-                                Text {
-                                    objectName: "groupCount"
-                                    text: group.countText
-                                    font: KorvaneTheme.textStyle("caption")
-                                    color: KorvaneTheme.secondary
-                                }
-                            }
-                            Text {
-                                text: group.sizeText
-                                font: KorvaneTheme.textStyle("body")
-                                color: KorvaneTheme.secondary
-                            }
+                Loader {
+                    id: content
+                    width: parent.width
+                    sourceComponent: entry.isGroup ? groupRow : leftoverRow
+                }
+                FocusRing {
+                    shown: entry.activeFocus
+                    anchors.margins: 1
+                }
+
+                Component {
+                    id: groupRow
+                    Column {
+                        Divider {
+                            width: parent.width
+                            visible: entry.index > 0
                         }
-                    }
-                    content: Column {
-                        Repeater {
-                            model: group.candidates
-                            delegate: Column {
-                                id: candidateRow
-                                required property var modelData
-                                width: parent.width
-                                OrphanCandidateRow {
-                                    width: parent.width
-                                    model: root.model
-                                    candidate: candidateRow.modelData
+                        Item {
+                            x: 16
+                            width: parent.width - 32
+                            implicitHeight: groupLabel.implicitHeight + 16
+
+                            // A click anywhere on the label that no control takes toggles the group.
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: rows.setExpanded(entry.index, !entry.model.expanded)
+                            }
+                            RowLayout {
+                                id: groupLabel
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 6
+
+                                DisclosureButton {
+                                    groupId: entry.model.groupId
+                                    expanded: entry.model.expanded
+                                    onClicked: rows.setExpanded(entry.index, !entry.model.expanded)
                                 }
-                                Divider { width: parent.width }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 12
+                                    CheckBox {
+                                        objectName: "groupCheckBox:" + entry.model.groupId
+                                        Layout.preferredWidth: 22
+                                        padding: 0
+                                        focusPolicy: Qt.NoFocus
+                                        checkable: false
+                                        checked: entry.model.selected
+                                        enabled: entry.model.selectable && !root.model.isCleanupRunning
+                                        Accessible.name: entry.model.displayName
+                                        onClicked: root.model.toggleOrphanGroupSelection(entry.model.record, !entry.model.selected)
+                                    }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 2
+                                        Text {
+                                            Layout.fillWidth: true
+                                            text: entry.model.displayName
+                                            font: KorvaneTheme.textStyle("headline")
+                                            color: KorvaneTheme.primary
+                                            maximumLineCount: 1
+                                            elide: Text.ElideMiddle
+                                        }
+                                        Text {
+                                            objectName: "groupCount"
+                                            text: entry.model.countText
+                                            font: KorvaneTheme.textStyle("caption")
+                                            color: KorvaneTheme.secondary
+                                        }
+                                    }
+                                    Text {
+                                        text: entry.model.sizeText
+                                        font: KorvaneTheme.textStyle("body")
+                                        color: KorvaneTheme.secondary
+                                    }
+                                }
                             }
                         }
                     }
                 }
-                Divider { width: parent.width }
+                Component {
+                    id: leftoverRow
+                    Item {
+                        implicitHeight: leftover.implicitHeight
+                        Column {
+                            id: leftover
+                            x: 16
+                            width: parent.width - 32
+                            OrphanCandidateRow {
+                                width: parent.width
+                                model: root.model
+                                candidate: entry.model
+                            }
+                            Divider { width: parent.width }
+                        }
+                    }
+                }
             }
         }
     }

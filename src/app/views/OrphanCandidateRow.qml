@@ -5,11 +5,12 @@ import Korvane.Views
 
 // One leftover of an orphan group: its checkbox, icon, name with the "Review" badge, path,
 // reason, category, size and reveal button. The checkbox shows the controller's selection
-// and writes only through it.
+// and writes only through it. The keyboard reaches the row through its list, not its
+// controls.
 Rectangle {
     id: root
     required property KorvaneViewModel model
-    // The leftover's row fields (CandidateRows).
+    // The leftover's row fields (the roles of CandidateRows).
     required property var candidate
 
     objectName: "orphanRow:" + candidate.candidateId
@@ -37,16 +38,12 @@ Rectangle {
             objectName: "orphanCheckBox"
             Layout.preferredWidth: 22
             padding: 0
+            focusPolicy: Qt.NoFocus
             checkable: false
             checked: root.candidate.selected
             enabled: !root.candidate.blocked && !root.model.isCleanupRunning
             Accessible.name: root.candidate.fileName
             onClicked: root.model.toggleOrphanSelection(root.candidate.record, !root.candidate.selected)
-
-            FocusRing {
-                shown: checkBox.visualFocus
-                anchors.fill: checkBox.indicator
-            }
         }
         Image {
             Layout.preferredWidth: 28
@@ -124,6 +121,7 @@ Rectangle {
             help: "Reveal in Finder"
             size: 19
             color: KorvaneTheme.secondary
+            focusPolicy: Qt.NoFocus
             Accessible.name: "Reveal " + root.candidate.fileName + " in Finder"
             onClicked: root.model.revealCandidate(root.candidate.record)
         }

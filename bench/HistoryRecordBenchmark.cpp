@@ -10,24 +10,12 @@
 #include "BenchMeasure.h"
 #include "BundleBuilder.h"
 #include "LargeHistory.h"
+#include "ViewBench.h"
 
-#include "cleanup/AdministratorMoveTrashProvider.h"
-#include "cleanup/CleanupService.h"
-#include "cleanup/FinderTrashProvider.h"
 #include "controller/KorvaneViewModel.h"
-#include "homebrew/HomebrewService.h"
-#include "homebrew/ProcessCommandRunner.h"
-#include "permissions/FullDiskAccessChecker.h"
-#include "platform/DesktopFileRevealer.h"
-#include "platform/DesktopUrlOpener.h"
 #include "platform/FileManager.h"
 #include "platform/UrlPath.h"
-#include "scanning/AppInventory.h"
-#include "scanning/AppScanner.h"
-#include "smartdelete/SmartDeleteEventStore.h"
-#include "smartdelete/SmartDeleteLoginItemService.h"
 #include "store/HistoryStore.h"
-#include "store/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,27 +35,6 @@ namespace {
 
 constexpr int runs = 3;
 const QString targetIdentifier = QStringLiteral("com.bench.target");
-
-// The controller with the program's services over `home` and the applications folder.
-std::unique_ptr<KorvaneViewModel> makeController(const QString &home, const QString &applications)
-{
-    const std::shared_ptr<FileManager> files = FileManager::defaultManager();
-    return std::make_unique<KorvaneViewModel>(
-        std::make_shared<AppInventory>(files, QList<QUrl>{UrlPath::folderURL(applications)}),
-        std::make_shared<AppScanner>(files, UrlPath::folderURL(home), UrlPath::folderURL(home + "/SystemLibrary"),
-                                     UrlPath::folderURL(home + "/receipts")),
-        std::make_shared<CleanupService>(files, nullptr, std::make_shared<FinderTrashProvider>(files, 8)),
-        std::make_shared<AdministratorMoveTrashProvider>(files, UrlPath::folderURL(applications),
-                                                         UrlPath::folderURL(home + "/.Trash"),
-                                                         QList<QUrl>{UrlPath::folderURL(home + "/Library")}),
-        std::make_shared<HistoryStore>(files), std::make_shared<SettingsStore>(files),
-        std::make_shared<HomebrewService>(files, std::make_shared<ProcessCommandRunner>()),
-        std::make_shared<SmartDeleteLoginItemService>(QStringLiteral("com.korvane.Korvane.SmartDeleteHelper"),
-                                                      QUrl::fromLocalFile(home + "/Korvane.app"), files),
-        std::make_shared<SmartDeleteEventStore>(files), std::make_shared<FullDiskAccessChecker>(files),
-        UrlPath::folderURL(applications), std::make_shared<DesktopFileRevealer>(),
-        std::make_shared<DesktopUrlOpener>());
-}
 
 // Starts a new peak of the resident set (VmHWM) at the current size.
 void resetPeakMemory()
@@ -220,7 +187,7 @@ int main(int argc, char **argv)
     files->writeFileAtomically(historyPath, largeHistoryDocument(qsizetype(megabytes * 1e6)));
     const double fileMB = double(QFileInfo(historyPath).size()) / 1e6;
 
-    std::unique_ptr<KorvaneViewModel> model = makeController(home, applications);
+    std::unique_ptr<KorvaneViewModel> model = makeBenchController(home, applications);
     model->startUp();
     processEventsUntil([&] { return !model->isInventoryLoading(); });
     const qsizetype sessions = model->history().size();

@@ -14,7 +14,6 @@
 
 #include "controller/KorvaneViewModel.h"
 #include "platform/FileManager.h"
-#include "platform/UrlPath.h"
 #include "store/HistoryStore.h"
 
 #include <QElapsedTimer>

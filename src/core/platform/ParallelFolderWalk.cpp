@@ -90,12 +90,10 @@ public:
     void walk(SharedSubtree &subtree)
     {
         m_subtree = &subtree;
-        m_files = 0;
-        m_overBound = false;
         bool givenBack = true;
         try {
             subtree.parts.emplace_back();
-            givenBack = !m_folderWalk.run(subtree.fd) && (m_overBound || m_walk.m_short);
+            givenBack = !m_folderWalk.run(subtree.fd) && m_walk.m_short;
         } catch (...) {
             // Out of descriptors, or a folder moved away: left to the walk's own thread.
         }
@@ -118,27 +116,18 @@ public:
     }
 
 private:
-    // A subtree that alone holds more files than the bound is given back at once: the bound
-    // falls in it.
     bool count(const WalkVisitor::Entry &entry)
     {
         if (m_walk.m_stopped.load(std::memory_order_relaxed) || m_walk.m_short.load(std::memory_order_relaxed))
             return false;
-        SubtreeTotals &totals = m_subtree->parts.back().totals;
-        const qint64 filesBefore = totals.files;
-        m_walk.m_tally->count(entry, totals);
-        m_files += totals.files - filesBefore;
-        const std::optional<qint64> &bound = m_walk.m_tally->maxFileCount();
-        m_overBound = bound && m_files > *bound;
-        return !m_overBound;
+        m_walk.m_tally->count(entry, m_subtree->parts.back().totals);
+        return true;
     }
 
     ParallelFolderWalk &m_walk;
     const WalkVisitor m_visitor;
     FolderWalk m_folderWalk;
     SharedSubtree *m_subtree = nullptr; // being counted
-    qint64 m_files = 0;                 // in all its parts
-    bool m_overBound = false;
 };
 
 // The walk's own side of sharing: the totals of what the helpers took go into the tally, in
@@ -157,8 +146,7 @@ public:
 
     Reached reached(const std::shared_ptr<SharedSubtree> &subtree) override
     {
-        const std::optional<qint64> files = settle(*subtree);
-        if (!files || !m_walk.m_tally->fits(*files))
+        if (!settle(*subtree))
             return Reached::WalkAgain;
         // The parts in the walk's order, the subtrees within them where they come.
         std::vector<std::pair<SharedSubtree *, size_t>> stack{{subtree.get(), 0}};
@@ -179,25 +167,23 @@ public:
     }
 
 private:
-    // Waits until the subtree and those within it are counted; their files, or nothing when
-    // one of them was given back.
-    std::optional<qint64> settle(SharedSubtree &subtree)
+    // Waits until the subtree and those within it are counted; false when one of them was
+    // given back.
+    bool settle(SharedSubtree &subtree)
     {
-        qint64 files = 0;
         std::vector<SharedSubtree *> pending{&subtree};
         while (!pending.empty()) {
             SharedSubtree *current = pending.back();
             pending.pop_back();
             awaitFinished(*current);
             if (current->givenBack)
-                return std::nullopt;
+                return false;
             for (const SharedSubtree::Part &part : current->parts) {
-                files += part.totals.files;
                 if (part.then)
                     pending.push_back(part.then.get());
             }
         }
-        return files;
+        return true;
     }
 
     // Counts the subtrees offered meanwhile, as a helper would, so that this thread works too;
@@ -250,7 +236,9 @@ ParallelFolderWalk::~ParallelFolderWalk()
 
 bool ParallelFolderWalk::run(int fd)
 {
-    if (!m_tally)
+    // A bounded walk reads at most the bound's files, which one thread does quickly; shared,
+    // a subtree that holds more than the bound would be counted again by each thread above it.
+    if (!m_tally || m_tally->maxFileCount())
         return FolderWalk(m_visitor, m_path).run(fd);
     OwnExchange exchange(*this);
     FolderWalk walk(m_visitor, m_path, &exchange, shareAfter);

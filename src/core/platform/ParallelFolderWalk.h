@@ -17,8 +17,9 @@
 class FileTally;
 struct SharedSubtree;
 
-// A folder walk that threads of its own help with, for a visitor made from a FileTally;
-// any other visitor is walked by FolderWalk on the calling thread alone.
+// A folder walk that threads of its own help with, for a visitor made from a FileTally
+// without a bound; any other visitor, and a bounded tally, is walked by FolderWalk on the
+// calling thread alone.
 //
 // Once the walk has met `shareAfter` entries it offers the subfolders it will reach later to
 // up to min(4, cores) - 1 helper threads, which count them (and offer theirs in turn) into
@@ -26,8 +27,7 @@ struct SharedSubtree;
 // own thread only, and ends with exactly what the walk on one thread gives it: a subfolder
 // nobody took yet is walked in place; one a helper took comes in as its totals, in the
 // walk's order. The walk opens again and walks itself a subfolder a helper gave back (it ran
-// out of descriptors, which the walk here can free, or met a folder moved away) and one in
-// which the tally's bound falls. While the walk's own thread waits for totals it counts
+// out of descriptors, which the walk here can free, or met a folder moved away). While the walk's own thread waits for totals it counts
 // offered subfolders too. When the walk's own thread runs short of descriptors, the helpers
 // give back what they hold and the walk goes on alone. No thread outlives the walk.
 class ParallelFolderWalk {

@@ -18,8 +18,9 @@ class FileTally;
 struct SharedSubtree;
 
 // A folder walk that threads of its own help with, for a visitor made from a FileTally
-// without a bound; any other visitor, and a bounded tally, is walked by FolderWalk on the
-// calling thread alone.
+// without a bound. Any other visitor and a bounded tally are walked by FolderWalk on the
+// calling thread alone, and so is everything in a process that may not hold the descriptors
+// of helpers or has one core.
 //
 // Every thread, the calling one and up to min(4, cores) - 1 helpers, takes subtrees from one
 // queue and counts them into totals: files, bytes and the polls their entries stand for. The

@@ -9,6 +9,8 @@
 //                                       what strace counts)
 //        bench_folder_size alone PATH   the same walk on one thread
 //        bench_folder_size plain PATH   the plain walk
+//        bench_folder_size bounded PATH        the walk with the 40,000-file bound
+//        bench_folder_size bounded-alone PATH  the same walk on one thread
 
 #include "BenchMeasure.h"
 #include "BenchTrees.h"
@@ -39,6 +41,12 @@ struct Timing {
 qint64 walkOnce(const std::shared_ptr<FileManager> &fileManager, const QString &path)
 {
     return FileSystemInspector(fileManager).allocatedSize(QUrl::fromLocalFile(path));
+}
+
+qint64 boundedWalkOnce(const std::shared_ptr<FileManager> &fileManager, const QString &path)
+{
+    return FileSystemInspector(fileManager)
+        .allocatedSize(QUrl::fromLocalFile(path), SizeCalculationOptions::bounded, [] { return false; });
 }
 
 // The first number of a process's output: the bytes it measured.
@@ -163,12 +171,20 @@ int main(int argc, char **argv)
         std::printf("%lld\n", qlonglong(walkOnce(std::make_shared<OneThreadFileManager>(), arguments.at(2))));
         return 0;
     }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("bounded")) {
+        std::printf("%lld\n", qlonglong(boundedWalkOnce(FileManager::defaultManager(), arguments.at(2))));
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("bounded-alone")) {
+        std::printf("%lld\n", qlonglong(boundedWalkOnce(std::make_shared<OneThreadFileManager>(), arguments.at(2))));
+        return 0;
+    }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("plain")) {
         std::printf("%lld\n", qlonglong(plainFolderSize(arguments.at(2))));
         return 0;
     }
     if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: bench_folder_size [walk|alone|plain PATH]\n");
+        std::fprintf(stderr, "usage: bench_folder_size [walk|alone|plain|bounded|bounded-alone PATH]\n");
         return 2;
     }
 

@@ -2,6 +2,7 @@
 #include "OneThreadFileManager.h"
 #include "TreeBuilder.h"
 #include "platform/CancellationError.h"
+#include "platform/FileTally.h"
 #include "platform/ParallelFolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <dlfcn.h>
 #include <functional>
@@ -124,7 +126,10 @@ QString differences(const QString &root, qint64 files)
                 .arg(oneThread.polls)
                 .arg(helped.size)
                 .arg(helped.polls);
-        if (std::thread::hardware_concurrency() > 1 && helped.mostThreads <= threadsBefore)
+        // Only a walk without a bound shares.
+        if (options.maxFileCount && helped.mostThreads != threadsBefore)
+            return QStringLiteral("a bounded walk started threads");
+        if (!options.maxFileCount && std::thread::hardware_concurrency() > 1 && helped.mostThreads <= threadsBefore)
             return QStringLiteral("no helper took part");
         // Cancelled halfway through: at the same poll.
         const Measure cancelledAlone = measured(single, root, options, oneThread.polls / 2);
@@ -180,26 +185,38 @@ void writeOddEntries(const QString &root)
         qFatal("cannot write a name that is not UTF-8");
 }
 
-// A chain of `depth` folders "d", a 5,000-byte file "f" in every hundredth, and in each of the
-// first `sideLevels` a folder "side" of 20 such files beside "d". Built and removed one level
-// at a time through descriptors: its paths are far longer than PATH_MAX.
+// A chain of `depth` folders "d". In every `filesEvery`th level lie `levelFiles` files of 5,000
+// bytes, and in each of the first `sideLevels` levels `sides` folders beside "d" with
+// `sideFiles` such files each.
+struct ChainShape {
+    int depth = 0;
+    int sideLevels = 0;
+    int sides = 1;
+    int sideFiles = 20;
+    int filesEvery = 100;
+    int levelFiles = 1;
+};
+
+// Built and removed one level at a time through descriptors: its paths may be far longer
+// than PATH_MAX.
 class FolderChain {
 public:
-    FolderChain(const QString &root, int depth, int sideLevels) : m_root(QFile::encodeName(root)), m_depth(depth), m_sideLevels(sideLevels)
+    FolderChain(const QString &root, const ChainShape &shape) : m_root(QFile::encodeName(root)), m_shape(shape)
     {
         if (::mkdir(m_root.constData(), 0755) != 0)
             qFatal("cannot create %s", m_root.constData());
         int fd = openFolder(AT_FDCWD, m_root.constData());
-        for (int level = 0; level < depth; ++level) {
-            if (level < sideLevels) {
-                makeFolder(fd, "side");
-                const int side = openFolder(fd, "side");
-                for (int file = 0; file < 20; ++file)
+        for (int level = 0; level < shape.depth; ++level) {
+            for (int s = 0; s < sidesAt(level); ++s) {
+                const QByteArray name = sideName(s);
+                makeFolder(fd, name);
+                const int side = openFolder(fd, name);
+                for (int file = 0; file < shape.sideFiles; ++file)
                     write(side, QByteArray::number(file));
                 ::close(side);
             }
-            if (level % 100 == 0)
-                write(fd, "f");
+            for (int file = 0; file < filesAt(level); ++file)
+                write(fd, levelFileName(file));
             makeFolder(fd, "d");
             const int below = openFolder(fd, "d");
             ::close(fd);
@@ -215,43 +232,52 @@ public:
     ~FolderChain()
     {
         int fd = openFolder(AT_FDCWD, m_root.constData());
-        for (int level = 0; level < m_depth; ++level) {
+        for (int level = 0; level < m_shape.depth; ++level) {
             const int below = openFolder(fd, "d");
             ::close(fd);
             fd = below;
         }
-        for (int level = m_depth - 1; level >= 0; --level) {
+        for (int level = m_shape.depth - 1; level >= 0; --level) {
             const int above = openFolder(fd, "..");
             ::close(fd);
             fd = above;
             remove(fd, "d", AT_REMOVEDIR);
-            if (level % 100 == 0)
-                remove(fd, "f", 0);
-            if (level < m_sideLevels) {
-                const int side = openFolder(fd, "side");
-                for (int file = 0; file < 20; ++file)
+            for (int file = 0; file < filesAt(level); ++file)
+                remove(fd, levelFileName(file), 0);
+            for (int s = 0; s < sidesAt(level); ++s) {
+                const QByteArray name = sideName(s);
+                const int side = openFolder(fd, name);
+                for (int file = 0; file < m_shape.sideFiles; ++file)
                     remove(side, QByteArray::number(file), 0);
                 ::close(side);
-                remove(fd, "side", AT_REMOVEDIR);
+                remove(fd, name, AT_REMOVEDIR);
             }
         }
         ::close(fd);
         remove(AT_FDCWD, m_root, AT_REMOVEDIR);
     }
 
-    qint64 folders() const { return m_depth + m_sideLevels; }
-    qint64 files() const { return (m_depth + 99) / 100 + 20 * m_sideLevels; }
+    qint64 folders() const { return m_shape.depth + qint64(m_shape.sideLevels) * m_shape.sides; }
+    qint64 files() const
+    {
+        const qint64 levelsWithFiles = (m_shape.depth + m_shape.filesEvery - 1) / m_shape.filesEvery;
+        return levelsWithFiles * m_shape.levelFiles + qint64(m_shape.sideLevels) * m_shape.sides * m_shape.sideFiles;
+    }
     qint64 bytes = 0; // of the files and the chain's own entry
 
 private:
-    static void makeFolder(int parent, const char *name)
+    int sidesAt(int level) const { return level < m_shape.sideLevels ? m_shape.sides : 0; }
+    int filesAt(int level) const { return level % m_shape.filesEvery == 0 ? m_shape.levelFiles : 0; }
+    static QByteArray sideName(int side) { return "side-" + QByteArray::number(side); }
+    static QByteArray levelFileName(int file) { return "f" + QByteArray::number(file); }
+    static void makeFolder(int parent, const QByteArray &name)
     {
-        if (::mkdirat(parent, name, 0755) != 0)
+        if (::mkdirat(parent, name.constData(), 0755) != 0)
             qFatal("cannot create a folder of the chain");
     }
-    static int openFolder(int parent, const char *name)
+    static int openFolder(int parent, const QByteArray &name)
     {
-        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             qFatal("cannot open a folder of the chain");
         return fd;
@@ -273,9 +299,42 @@ private:
     }
 
     QByteArray m_root;
-    int m_depth;
-    int m_sideLevels;
+    ChainShape m_shape;
 };
+
+// How many files all the threads of a walk read the size of: the work of a walk, which a
+// walk over one thread's share does only once per file.
+std::atomic<qint64> filesSized{0};
+
+qint64 sizeCounted(const ResourceValues &file)
+{
+    ++filesSized;
+    return file.allocatedSize.value_or(0);
+}
+
+// A bounded tally over `fileManager`'s walk of `root`: what it added, its polls and the files
+// sized meanwhile.
+struct BoundedTally {
+    qint64 entries = 0, files = 0, bytes = 0, sized = 0;
+    int polls = 0;
+};
+
+BoundedTally boundedTally(const FileManager &fileManager, const QString &root)
+{
+    BoundedTally result;
+    const std::function<bool()> isCancelled = [&] {
+        ++result.polls;
+        return false;
+    };
+    FileTally tally(SizeCalculationOptions::bounded.maxFileCount, 128, sizeCounted, isCancelled);
+    filesSized = 0;
+    fileManager.walkDirectory(root, WalkVisitor(tally));
+    result.entries = tally.entries();
+    result.files = tally.files();
+    result.bytes = tally.bytes();
+    result.sized = filesSized;
+    return result;
+}
 
 // Runs `work` on a thread of its own with a stack of `stackSize` bytes.
 void onStackOf(size_t stackSize, const std::function<void()> &work)
@@ -296,6 +355,8 @@ void onStackOf(size_t stackSize, const std::function<void()> &work)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ChainShape)
+
 class ParallelFolderWalkTest : public QObject {
     Q_OBJECT
 
@@ -304,6 +365,8 @@ private slots:
     void sharedWalkShowsWhatOneThreadShows();
     void smallFolderStartsNoThread();
     void deepChainOnASmallStack();
+    void boundedWalkDoesNoMoreThanOneThread_data();
+    void boundedWalkDoesNoMoreThanOneThread();
     void helpersShortOfDescriptorsGiveTheirSubtreesBack();
 
 private:
@@ -385,7 +448,7 @@ void ParallelFolderWalkTest::deepChainOnASmallStack()
     // 20,000 levels, the first 60 with a side folder for helpers to take, measured and walked
     // by each walk on a thread with a quarter of the stack that a secondary thread gets by
     // default on macOS.
-    const FolderChain chain(m_dir.filePath("chain"), 20'000, 60);
+    const FolderChain chain(m_dir.filePath("chain"), {.depth = 20'000, .sideLevels = 60});
     const QString root = m_dir.filePath("chain");
     const auto single = std::make_shared<OneThreadFileManager>();
     qint64 folders = 0, files = 0;
@@ -404,6 +467,34 @@ void ParallelFolderWalkTest::deepChainOnASmallStack()
     QCOMPARE(alone.size, chain.bytes);
     QCOMPARE(helped.size, chain.bytes);
     QCOMPARE(helped.polls, alone.polls);
+}
+
+void ParallelFolderWalkTest::boundedWalkDoesNoMoreThanOneThread_data()
+{
+    QTest::addColumn<ChainShape>("shape");
+    // More files below each of the first levels than the bound: a subfolder handed to another
+    // thread always holds the bound.
+    QTest::newRow("1,500 levels of 28 files and 2 empty folders")
+        << ChainShape{.depth = 1'500, .sideLevels = 1'500, .sides = 2, .sideFiles = 0, .filesEvery = 1, .levelFiles = 28};
+    QTest::newRow("40 levels of 4 folders of 300 files")
+        << ChainShape{.depth = 40, .sideLevels = 40, .sides = 4, .sideFiles = 300, .filesEvery = 1, .levelFiles = 0};
+}
+
+void ParallelFolderWalkTest::boundedWalkDoesNoMoreThanOneThread()
+{
+    QFETCH(ChainShape, shape);
+    const QString root = m_dir.filePath(QStringLiteral("bounded-%1").arg(++m_trees));
+    const FolderChain chain(root, shape);
+    QVERIFY(chain.files() > *SizeCalculationOptions::bounded.maxFileCount);
+    const BoundedTally alone = boundedTally(OneThreadFileManager(), root);
+    const BoundedTally shared = boundedTally(*FileManager::defaultManager(), root);
+    QCOMPARE(alone.files, *SizeCalculationOptions::bounded.maxFileCount);
+    QCOMPARE(alone.sized, alone.files);
+    QCOMPARE(shared.sized, alone.sized);
+    QCOMPARE(shared.files, alone.files);
+    QCOMPARE(shared.bytes, alone.bytes);
+    QCOMPARE(shared.entries, alone.entries);
+    QCOMPARE(shared.polls, alone.polls);
 }
 
 void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()

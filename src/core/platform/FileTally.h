@@ -34,9 +34,7 @@ public:
     // The next entry of the walk; false ends the walk.
     bool add(const std::optional<ResourceValues> &entry);
 
-    // Whether `files` more files stay within the bound.
-    bool fits(qint64 files) const { return !m_maxFileCount || m_files + files <= *m_maxFileCount; }
-    // The next entries of the walk, as totals whose files fit; false when cancelled.
+    // The next entries of the walk, as totals of a tally without a bound; false when cancelled.
     bool add(const SubtreeTotals &totals);
 
     // Counts the entry into totals of a subtree; on any thread, the tally is left alone.
@@ -53,6 +51,8 @@ private:
     {
         return entry && entry->isRegularFile && !entry->isSymbolicLink;
     }
+    // Whether `files` more files stay within the bound.
+    bool fits(qint64 files) const { return !m_maxFileCount || m_files + files <= *m_maxFileCount; }
     bool poll();
 
     const std::optional<qint64> m_maxFileCount;

@@ -176,20 +176,10 @@ bool FolderWalk::visitFolder(const char *name)
     }
     const std::shared_ptr<SharedSubtree> subtree = std::move(level.shared[level.nextShared++].subtree);
     const int fd = m_exchange->reclaim(*subtree);
-    if (fd >= 0) {
-        enter(fd);
-        return true;
-    }
-    switch (m_exchange->reached(subtree)) {
-    case SubtreeExchange::Reached::Counted:
-        return true;
-    case SubtreeExchange::Reached::WalkAgain:
-        descend(name);
-        return true;
-    case SubtreeExchange::Reached::End:
-        break;
-    }
-    return false;
+    if (fd < 0)
+        return m_exchange->reached(subtree);
+    enter(fd);
+    return true;
 }
 
 // Opens the subfolder `name` of the folder being read to walk it next; a folder that cannot
@@ -207,27 +197,14 @@ void FolderWalk::descend(const char *name)
 // of levels), and the walk offers none once descriptors run short.
 void FolderWalk::shareLater()
 {
-    if (m_met >= m_shareAfter)
-        offerLater();
-}
-
-bool FolderWalk::shareOneMore()
-{
-    m_oneMore = true;
-    offerLater();
-    const bool offered = !m_oneMore;
-    m_oneMore = false;
-    return offered;
-}
-
-void FolderWalk::offerLater()
-{
+    if (m_met < m_shareAfter)
+        return;
     const size_t held = std::min(m_levels.size(), heldDepth);
     for (size_t depth = 0; depth < held; ++depth) {
-        if (!wants() || !offerFrom(m_levels[depth]))
+        if (!m_exchange->wantsSubtree() || !offerFrom(m_levels[depth]))
             return;
     }
-    if (m_levels.size() > held && wants())
+    if (m_levels.size() > held && m_exchange->wantsSubtree())
         offerFrom(m_levels.back());
 }
 
@@ -238,7 +215,7 @@ bool FolderWalk::offerFrom(Level &level)
     if (level.fd < 0)
         return true; // released for the time being
     size_t offset = std::max(level.shareFrom, level.next);
-    while (offset < level.end && wants()) {
+    while (offset < level.end && m_exchange->wantsSubtree()) {
         const auto *entry = reinterpret_cast<const struct dirent64 *>(m_listings.get() + offset);
         if (entry->d_type == DT_DIR && entry->d_name[0] != '.') {
             const int fd = ::openat(level.fd, entry->d_name, subfolderFlags);
@@ -246,10 +223,8 @@ bool FolderWalk::offerFrom(Level &level)
                 level.shareFrom = offset;
                 return false;
             }
-            if (fd >= 0) {
+            if (fd >= 0)
                 level.shared.push_back(Shared{offset, m_exchange->share(fd)});
-                m_oneMore = false;
-            }
         }
         offset += entry->d_reclen;
     }
@@ -258,28 +233,20 @@ bool FolderWalk::offerFrom(Level &level)
 }
 
 // Opens an entry of the folder `parent`, which belongs to the level `depth`; out of
-// descriptors, gives back those of the levels above it, shallowest first, then those of the
-// exchange. -1 when the entry cannot be opened; throws when no descriptor is left to give
-// back, or the walk gives none.
+// descriptors, gives back those of the levels above it, shallowest first. -1 when the entry
+// cannot be opened; throws when no descriptor is left to give back, or the walk gives none.
 int FolderWalk::openOrRelease(int parent, const char *name, int flags, size_t depth)
 {
-    bool exchangeFreed = false;
     for (;;) {
         const int fd = ::openat(parent, name, flags);
         if (fd >= 0 || !isOutOfDescriptors(errno))
             return fd;
         const int err = errno;
-        if (m_shortage == Shortage::Throw)
-            throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
         size_t shallowest = 0;
-        while (shallowest < depth && !release(shallowest))
+        while (m_shortage == Shortage::Release && shallowest < depth && !release(shallowest))
             ++shallowest;
-        if (shallowest < depth)
-            continue;
-        if (!m_exchange || exchangeFreed)
+        if (m_shortage == Shortage::Throw || shallowest == depth)
             throw fileError(err, FileAccess::Read, QStringLiteral("read"), m_path);
-        m_exchange->shortOfDescriptors();
-        exchangeFreed = true;
     }
 }
 

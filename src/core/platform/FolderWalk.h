@@ -19,13 +19,6 @@ struct SharedSubtree;
 // walks it after all or leaves it to the exchange.
 class SubtreeExchange {
 public:
-    // What the walk does with a shared subfolder that another thread took.
-    enum class Reached {
-        Counted,   // nothing: the exchange stood for its entries
-        WalkAgain, // opens it again and walks it itself
-        End,       // ends the walk
-    };
-
     virtual ~SubtreeExchange() = default;
 
     // Whether another subfolder should be shared now.
@@ -35,11 +28,8 @@ public:
     // The walk reached the shared subfolder: its descriptor when no thread took it (the walk
     // goes on there), else -1.
     virtual int reclaim(SharedSubtree &subtree) = 0;
-    // The walk reached a shared subfolder that another thread took.
-    virtual Reached reached(const std::shared_ptr<SharedSubtree> &subtree) = 0;
-    // The walk gave back all the descriptors it could and still has none: the exchange
-    // frees those of the other threads before the walk tries again.
-    virtual void shortOfDescriptors() = 0;
+    // The walk reached a shared subfolder that another thread took; false ends the walk.
+    virtual bool reached(const std::shared_ptr<SharedSubtree> &subtree) = 0;
 };
 
 // Depth-first walk over raw getdents64 listings of descriptors opened relative to their
@@ -52,9 +42,8 @@ public:
 // descriptor only reaches those entries. Below `heldDepth` levels a folder's descriptor is
 // closed while its subfolder is walked, and opened again through the subfolder's ".."
 // (checked to be the same folder) afterwards. When the process runs out of descriptors, the
-// walk gives back the shallowest ones it holds the same way, then has the exchange free
-// those of other threads (`Shortage::Release`), or it throws at once (`Shortage::Throw`,
-// for a walk whose caller has a better way out). A deep tree thus holds a bounded number of
+// walk gives back the shallowest ones it holds the same way (`Shortage::Release`), or it
+// throws at once (`Shortage::Throw`, for a walk whose caller has a better way out). A deep tree thus holds a bounded number of
 // descriptors, and a walk that still cannot go on throws rather than end short.
 //
 // With an exchange, once `shareAfter` entries were met, the walk offers the exchange the
@@ -73,10 +62,6 @@ public:
     // with all it opened; false once the visitor or the exchange ended the walk. May run
     // again, its memory reused.
     bool run(int fd);
-
-    // While the walk waits in its exchange: offers the next subfolder it would offer even
-    // though the exchange wants none now; false when none is left to offer.
-    bool shareOneMore();
 
 private:
     static constexpr size_t chunkSize = 32 * 1024;
@@ -111,9 +96,7 @@ private:
     bool visitFolder(const char *name);
     void descend(const char *name);
     void shareLater();
-    void offerLater();
     bool offerFrom(Level &level);
-    bool wants() const { return m_oneMore || m_exchange->wantsSubtree(); }
     int openOrRelease(int parent, const char *name, int flags, size_t depth);
     bool release(size_t depth);
     void reopen(size_t depth);
@@ -124,7 +107,6 @@ private:
     const size_t m_shareAfter;
     const Shortage m_shortage;
     size_t m_met = 0;
-    bool m_oneMore = false; // one offer is due whatever the exchange wants
     std::vector<Level> m_levels; // the folders from the start down to the one being read
     // The listings of m_levels, one after the other; never zero-filled.
     std::unique_ptr<char[]> m_listings;

@@ -12,18 +12,18 @@
 
 namespace {
 
-// Threads that walk at most, the walk's own included.
+// Threads that walk at most, the calling one included.
 constexpr size_t maxWalkers = 4;
 
-// Each helper holds up to about 17 descriptors and each offered subfolder one; a process
-// allowed fewer than this many open files walks on one thread, where a deep tree gets by
-// with two (see FolderWalk).
+// Each walking thread holds up to about 18 descriptors and each offered subfolder one; a
+// process allowed fewer than this many open files walks on one thread, where a deep tree
+// gets by with two (see FolderWalk).
 constexpr rlim_t descriptorsForHelpers = 256;
 
 } // namespace
 
-// A subfolder offered to the helpers. Whoever takes it first walks it: the thread that
-// offered it, in place, when it gets there before a helper does.
+// A subfolder offered to the other threads. Whoever takes it first walks it: the thread that
+// offered it, in place, when it gets there before another thread does.
 struct SharedSubtree {
     enum class State { Offered, Reclaimed, Taken };
 
@@ -39,13 +39,12 @@ struct SharedSubtree {
     SharedSubtree(const SharedSubtree &) = delete;
     SharedSubtree &operator=(const SharedSubtree &) = delete;
 
-    const int fd; // belongs to the subtree while it is offered
+    int fd; // open until the subtree is counted or a walk in place took it over
     std::atomic<State> state{State::Offered};
 
     // Written by the thread that took it; read once `finished` is set.
     std::vector<Part> parts;
-    bool givenBack = false; // the parts are to be left, and the subtree walked again
-    std::atomic<bool> finished{false}; // set under the walk's mutex, after all of the above
+    std::atomic<bool> finished{false}; // set under the walk's mutex, after the parts
 
     bool claim(State by)
     {
@@ -54,12 +53,12 @@ struct SharedSubtree {
     }
 };
 
-// Closes the descriptor of a subtree nobody took, and lets go of the subtrees within it one
-// by one rather than by recursion: they may nest as deep as the folders. A finished one is
-// read by nobody else any more; an unfinished one goes with the thread that counts it.
+// Lets go of the subtrees within one by one rather than by recursion: they may nest as deep
+// as the folders. A finished one is read by nobody else any more; an unfinished one goes
+// with the thread that counts it.
 SharedSubtree::~SharedSubtree()
 {
-    if (state == State::Offered)
+    if (fd >= 0)
         ::close(fd);
     std::vector<std::shared_ptr<SharedSubtree>> within;
     const auto collect = [&](std::vector<Part> &from) {
@@ -77,157 +76,96 @@ SharedSubtree::~SharedSubtree()
     }
 }
 
-// Counts subtrees into their parts, on a helper or on the walk's own thread while it waits.
-// A subtree whose count cannot be finished here is given back.
+namespace {
+
+// Hands the tally the totals of the counted subtrees in the walk's order, as far as they are
+// counted, and lets go of each subtree once it is handed in.
+class TotalsInOrder {
+public:
+    explicit TotalsInOrder(SharedSubtree &root) : m_stack{{&root, 0}} {}
+
+    // False when the tally was cancelled.
+    bool feed(FileTally &tally)
+    {
+        while (!m_stack.empty()) {
+            auto [subtree, index] = m_stack.back();
+            if (!subtree->finished)
+                return true;
+            if (index == subtree->parts.size()) {
+                m_stack.pop_back();
+                if (!m_stack.empty())
+                    m_stack.back().first->parts[m_stack.back().second - 1].then.reset();
+                continue;
+            }
+            ++m_stack.back().second;
+            const SharedSubtree::Part &part = subtree->parts[index];
+            if (!tally.add(part.totals))
+                return false;
+            if (part.then)
+                m_stack.emplace_back(part.then.get(), 0);
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::pair<SharedSubtree *, size_t>> m_stack; // each subtree and its next part
+};
+
+} // namespace
+
+// Counts subtrees into their parts, sharing what they hold while the queue runs short.
 class ParallelFolderWalk::Counter : public SubtreeExchange {
 public:
-    explicit Counter(ParallelFolderWalk &walk)
+    Counter(ParallelFolderWalk &walk, size_t shareAfter)
         : m_walk(walk), m_visitor([this](const WalkVisitor::Entry &entry) { return count(entry); }),
-          m_folderWalk(m_visitor, walk.m_path, this, 0, FolderWalk::Shortage::Throw)
+          m_folderWalk(m_visitor, walk.m_path, this, shareAfter, FolderWalk::Shortage::Throw)
     {
     }
 
-    void walk(SharedSubtree &subtree)
+    // A subtree whose count cannot be finished here is put back, and the walk goes on alone.
+    void walk(const std::shared_ptr<SharedSubtree> &subtree)
     {
-        m_subtree = &subtree;
-        m_files = 0;
-        m_overBound = false;
-        bool givenBack = true;
-        try {
-            subtree.parts.emplace_back();
-            givenBack = !m_folderWalk.run(subtree.fd) && (m_overBound || m_walk.m_short);
-        } catch (...) {
-            // Out of descriptors, or a folder moved away: left to the walk's own thread.
+        m_subtree = subtree.get();
+        subtree->parts.emplace_back();
+        bool counted = false;
+        const int fd = ::dup(subtree->fd); // the subtree's own stays, to walk it again
+        if (fd >= 0) {
+            try {
+                counted = m_folderWalk.run(fd) || m_walk.m_stopped;
+            } catch (...) {
+                // Out of descriptors, or a folder moved away.
+            }
         }
-        m_walk.finish(subtree, givenBack);
+        m_walk.finish(subtree, counted);
     }
 
     bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
     std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
     int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
-    void shortOfDescriptors() override {} // its walk throws instead
 
     // Another thread counts it: it goes in as a part of its own.
-    Reached reached(const std::shared_ptr<SharedSubtree> &subtree) override
+    bool reached(const std::shared_ptr<SharedSubtree> &subtree) override
     {
         if (m_walk.m_stopped)
-            return Reached::End;
+            return false;
         m_subtree->parts.back().then = subtree;
         m_subtree->parts.emplace_back();
-        return Reached::Counted;
+        return true;
     }
 
 private:
-    // A subtree that alone holds more files than the bound is given back at once: the bound
-    // falls in it.
     bool count(const WalkVisitor::Entry &entry)
     {
-        if (m_walk.m_stopped.load(std::memory_order_relaxed) || m_walk.m_short.load(std::memory_order_relaxed))
+        if (m_walk.m_stopped.load(std::memory_order_relaxed) || m_walk.m_alone.load(std::memory_order_relaxed))
             return false;
-        SubtreeTotals &totals = m_subtree->parts.back().totals;
-        const qint64 filesBefore = totals.files;
-        m_walk.m_tally->count(entry, totals);
-        m_files += totals.files - filesBefore;
-        const std::optional<qint64> &bound = m_walk.m_tally->maxFileCount();
-        m_overBound = bound && m_files > *bound;
-        return !m_overBound;
+        m_walk.m_tally->count(entry, m_subtree->parts.back().totals);
+        return true;
     }
 
     ParallelFolderWalk &m_walk;
     const WalkVisitor m_visitor;
     FolderWalk m_folderWalk;
     SharedSubtree *m_subtree = nullptr; // being counted
-    qint64 m_files = 0;                 // in all its parts
-    bool m_overBound = false;
-};
-
-// The walk's own side of sharing: the totals of what the helpers took go into the tally, in
-// the walk's order.
-class ParallelFolderWalk::OwnExchange : public SubtreeExchange {
-public:
-    explicit OwnExchange(ParallelFolderWalk &walk) : m_walk(walk) {}
-
-    // The walk this exchange serves.
-    void serve(FolderWalk &walk) { m_ownWalk = &walk; }
-
-    bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
-    std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
-    int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
-    void shortOfDescriptors() override { m_walk.freeDescriptors(); }
-
-    Reached reached(const std::shared_ptr<SharedSubtree> &subtree) override
-    {
-        const std::optional<qint64> files = settle(*subtree);
-        if (!files || !m_walk.m_tally->fits(*files))
-            return Reached::WalkAgain;
-        // The parts in the walk's order, the subtrees within them where they come.
-        std::vector<std::pair<SharedSubtree *, size_t>> stack{{subtree.get(), 0}};
-        while (!stack.empty()) {
-            SharedSubtree *current = stack.back().first;
-            const size_t index = stack.back().second++;
-            if (index == current->parts.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const SharedSubtree::Part &part = current->parts[index];
-            if (!m_walk.m_tally->add(part.totals))
-                return Reached::End;
-            if (part.then)
-                stack.emplace_back(part.then.get(), 0);
-        }
-        return Reached::Counted;
-    }
-
-private:
-    // Waits until the subtree and those within it are counted; their files, or nothing when
-    // one of them was given back.
-    std::optional<qint64> settle(SharedSubtree &subtree)
-    {
-        qint64 files = 0;
-        std::vector<SharedSubtree *> pending{&subtree};
-        while (!pending.empty()) {
-            SharedSubtree *current = pending.back();
-            pending.pop_back();
-            awaitFinished(*current);
-            if (current->givenBack)
-                return std::nullopt;
-            for (const SharedSubtree::Part &part : current->parts) {
-                files += part.totals.files;
-                if (part.then)
-                    pending.push_back(part.then.get());
-            }
-        }
-        return files;
-    }
-
-    // Counts the subtrees offered meanwhile, as a helper would, so that this thread works too;
-    // when none is offered, it offers itself one more of its own walk's.
-    void awaitFinished(SharedSubtree &subtree)
-    {
-        for (;;) {
-            bool idle = false;
-            {
-                const std::lock_guard lock(m_walk.m_mutex);
-                if (subtree.finished)
-                    return;
-                idle = m_walk.m_queue.empty();
-            }
-            if (idle && (m_walk.m_short || !m_ownWalk->shareOneMore())) {
-                std::unique_lock lock(m_walk.m_mutex);
-                m_walk.m_changed.wait(lock, [&] { return subtree.finished || !m_walk.m_queue.empty(); });
-                if (subtree.finished)
-                    return;
-            }
-            if (const std::shared_ptr<SharedSubtree> offered = m_walk.takeOffered()) {
-                if (!m_walk.m_ownCounter)
-                    m_walk.m_ownCounter = std::make_unique<Counter>(m_walk);
-                m_walk.m_ownCounter->walk(*offered);
-            }
-        }
-    }
-
-    ParallelFolderWalk &m_walk;
-    FolderWalk *m_ownWalk = nullptr;
 };
 
 ParallelFolderWalk::ParallelFolderWalk(const WalkVisitor &visitor, const QString &path)
@@ -250,12 +188,38 @@ ParallelFolderWalk::~ParallelFolderWalk()
 
 bool ParallelFolderWalk::run(int fd)
 {
-    if (!m_tally)
+    // A bounded walk reads at most the bound's files, which one thread does quickly; shared,
+    // a subtree that holds more than the bound would be counted again by each thread above it.
+    if (!m_tally || m_tally->maxFileCount() || helperCount() == 0)
         return FolderWalk(m_visitor, m_path).run(fd);
-    OwnExchange exchange(*this);
-    FolderWalk walk(m_visitor, m_path, &exchange, shareAfter);
-    exchange.serve(walk);
-    return walk.run(fd);
+
+    const auto root = std::make_shared<SharedSubtree>(fd);
+    root->state = SharedSubtree::State::Taken;
+    m_counting = 1;
+    TotalsInOrder totals(*root);
+    Counter(*this, shareAfter).walk(root);
+    Counter counter(*this, 0);
+    while (totals.feed(*m_tally)) {
+        const std::shared_ptr<SharedSubtree> subtree = nextSubtree(true);
+        if (!subtree)
+            return totals.feed(*m_tally);
+        if (!m_alone) {
+            counter.walk(subtree);
+            continue;
+        }
+        // Every other thread is idle: the walk on one thread, which gives back descriptors of
+        // its own, and throws when it still cannot go on.
+        SubtreeTotals &into = subtree->parts.emplace_back().totals;
+        const WalkVisitor counting([&](const WalkVisitor::Entry &entry) {
+            m_tally->count(entry, into);
+            return true;
+        });
+        const int own = std::exchange(subtree->fd, -1);
+        FolderWalk(counting, m_path).run(own);
+        finish(subtree, true);
+    }
+    m_stopped = true;
+    return false;
 }
 
 bool ParallelFolderWalk::helpersAllowed() const
@@ -264,7 +228,7 @@ bool ParallelFolderWalk::helpersAllowed() const
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= descriptorsForHelpers;
 }
 
-// Decided by the walk's own thread when it first wants to share, before any helper starts.
+// Decided by the calling thread when the walk starts, before any helper does.
 size_t ParallelFolderWalk::helperCount()
 {
     if (!m_helpers) {
@@ -274,13 +238,13 @@ size_t ParallelFolderWalk::helperCount()
     return *m_helpers;
 }
 
+// One subfolder offered for each thread, so that none waits when it finishes the one it has.
 bool ParallelFolderWalk::wantsSubtree()
 {
-    return m_waiting < helperCount() && !m_stopped && !m_short;
+    return m_waiting <= helperCount() && !m_stopped && !m_alone;
 }
 
-// Queues the subfolder for the helpers, starting another helper while there are fewer than
-// allowed. Without a helper (none could be started) the subfolder waits to be reclaimed.
+// Queues the subfolder, starting another helper while there are fewer than allowed.
 std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd)
 {
     auto subtree = std::make_shared<SharedSubtree>(fd);
@@ -305,29 +269,32 @@ int ParallelFolderWalk::reclaim(SharedSubtree &subtree)
     if (!subtree.claim(SharedSubtree::State::Reclaimed))
         return -1;
     --m_waiting;
-    return subtree.fd;
+    return std::exchange(subtree.fd, -1);
 }
 
 void ParallelFolderWalk::help()
 {
-    Counter counter(*this);
-    for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_offered.wait(lock, [this] { return m_finishing || !m_queue.empty(); });
-            if (m_finishing)
-                return;
-        }
-        if (const std::shared_ptr<SharedSubtree> subtree = takeOffered())
-            counter.walk(*subtree);
-    }
+    Counter counter(*this, 0);
+    while (const std::shared_ptr<SharedSubtree> subtree = nextSubtree(false))
+        counter.walk(subtree);
 }
 
-// The oldest offered subtree, taken; null when none is left.
-std::shared_ptr<SharedSubtree> ParallelFolderWalk::takeOffered()
+// The oldest offered subtree, taken. The calling thread gets null once every subtree is
+// counted, and waits until the others are idle when it goes on alone; a helper gets null
+// when the walk ends.
+std::shared_ptr<SharedSubtree> ParallelFolderWalk::nextSubtree(bool calling)
 {
-    const std::lock_guard lock(m_mutex);
-    while (!m_queue.empty()) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (calling) {
+            m_changed.wait(lock, [this] { return m_counting == 0 || (!m_alone && !m_queue.empty()); });
+            if (m_queue.empty())
+                return nullptr;
+        } else {
+            m_offered.wait(lock, [this] { return m_finishing || (!m_alone && !m_queue.empty()); });
+            if (m_finishing)
+                return nullptr;
+        }
         std::shared_ptr<SharedSubtree> subtree = std::move(m_queue.front());
         m_queue.pop_front();
         if (subtree->claim(SharedSubtree::State::Taken)) {
@@ -336,34 +303,27 @@ std::shared_ptr<SharedSubtree> ParallelFolderWalk::takeOffered()
             return subtree;
         }
     }
-    return nullptr;
 }
 
-void ParallelFolderWalk::finish(SharedSubtree &subtree, bool givenBack)
+// A subtree that was not counted goes back to the queue, to be walked from its start by the
+// calling thread alone.
+void ParallelFolderWalk::finish(const std::shared_ptr<SharedSubtree> &subtree, bool counted)
 {
     {
         const std::lock_guard lock(m_mutex);
-        subtree.givenBack = givenBack;
-        subtree.finished = true;
+        if (counted) {
+            if (subtree->fd >= 0)
+                ::close(std::exchange(subtree->fd, -1));
+            subtree->finished = true;
+        } else {
+            subtree->parts.clear();
+            ::lseek(subtree->fd, 0, SEEK_SET);
+            subtree->state = SharedSubtree::State::Offered;
+            m_queue.push_front(subtree);
+            ++m_waiting;
+            m_alone = true;
+        }
         --m_counting;
     }
     m_changed.notify_one();
-}
-
-// The walk's own thread ran out of descriptors: no more sharing, and the other threads give
-// back what they count and what waits to be counted, closing every descriptor they hold.
-void ParallelFolderWalk::freeDescriptors()
-{
-    m_short = true;
-    std::unique_lock lock(m_mutex);
-    for (const std::shared_ptr<SharedSubtree> &subtree : m_queue) {
-        if (subtree->claim(SharedSubtree::State::Taken)) {
-            --m_waiting;
-            ::close(subtree->fd);
-            subtree->givenBack = true;
-            subtree->finished = true;
-        }
-    }
-    m_queue.clear();
-    m_changed.wait(lock, [this] { return m_counting == 0; });
 }

@@ -17,19 +17,24 @@
 class FileTally;
 struct SharedSubtree;
 
-// A folder walk that threads of its own help with, for a visitor made from a FileTally;
-// any other visitor is walked by FolderWalk on the calling thread alone.
+// A folder walk that threads of its own help with, for a visitor made from a FileTally
+// without a bound. Any other visitor and a bounded tally are walked by FolderWalk on the
+// calling thread alone, and so is everything in a process that may not hold the descriptors
+// of helpers or has one core.
 //
-// Once the walk has met `shareAfter` entries it offers the subfolders it will reach later to
-// up to min(4, cores) - 1 helper threads, which count them (and offer theirs in turn) into
-// totals: files, bytes and the polls their entries stand for. The tally is fed on the walk's
-// own thread only, and ends with exactly what the walk on one thread gives it: a subfolder
-// nobody took yet is walked in place; one a helper took comes in as its totals, in the
-// walk's order. The walk opens again and walks itself a subfolder a helper gave back (it ran
-// out of descriptors, which the walk here can free, or met a folder moved away) and one in
-// which the tally's bound falls. While the walk's own thread waits for totals it counts
-// offered subfolders too. When the walk's own thread runs short of descriptors, the helpers
-// give back what they hold and the walk goes on alone. No thread outlives the walk.
+// Every thread, the calling one and up to min(4, cores) - 1 helpers, takes subtrees from one
+// queue and counts them into totals: files, bytes and the polls their entries stand for. The
+// calling thread walks the whole folder first; once a walk has met `shareAfter` entries,
+// each walk offers the subfolders it will reach later while the queue runs short, and walks
+// in place one that nobody took by the time it gets there. Nobody waits for another's
+// subtree: a subtree records where in its walk those of others come, and the calling thread
+// feeds the tally each counted subtree's totals in the one-thread walk's order, so the tally
+// ends with exactly what the walk on one thread gives it, polls included.
+//
+// A thread that runs out of descriptors or meets a folder moved away puts its subtree back;
+// the walk then shares no more, the helpers put back what they count, and the calling thread
+// walks what is left alone, giving back the descriptors of its own shallow folders as the
+// walk on one thread does. No thread outlives the walk.
 class ParallelFolderWalk {
 public:
     static constexpr size_t shareAfter = 1000;
@@ -45,7 +50,6 @@ public:
 
 private:
     class Counter;
-    class OwnExchange;
 
     bool helpersAllowed() const;
     size_t helperCount();
@@ -53,25 +57,23 @@ private:
     std::shared_ptr<SharedSubtree> offer(int fd);
     int reclaim(SharedSubtree &subtree);
     void help();
-    std::shared_ptr<SharedSubtree> takeOffered();
-    void finish(SharedSubtree &subtree, bool givenBack);
-    void freeDescriptors();
+    std::shared_ptr<SharedSubtree> nextSubtree(bool calling);
+    void finish(const std::shared_ptr<SharedSubtree> &subtree, bool counted);
 
     const WalkVisitor &m_visitor;
     FileTally *const m_tally;
     const QString &m_path;
-    std::optional<size_t> m_helpers; // decided when the walk first shares
+    std::optional<size_t> m_helpers; // decided when the walk starts
 
     std::mutex m_mutex; // guards what follows up to m_threads
-    std::condition_variable m_offered;  // helpers wait here for subtrees
-    std::condition_variable m_changed;  // the walk's own thread, for subtrees or totals
-    std::deque<std::shared_ptr<SharedSubtree>> m_queue; // offered to the helpers, oldest first
+    std::condition_variable m_offered; // helpers wait here for subtrees
+    std::condition_variable m_changed; // the calling thread, for subtrees or the end
+    std::deque<std::shared_ptr<SharedSubtree>> m_queue; // offered, oldest first
     bool m_finishing = false;
     size_t m_counting = 0; // subtrees taken and not finished
     std::vector<std::thread> m_threads;
 
     std::atomic<size_t> m_waiting{0}; // offered and not taken yet
     std::atomic<bool> m_stopped{false};
-    std::atomic<bool> m_short{false}; // of descriptors: the walk goes on alone
-    std::unique_ptr<Counter> m_ownCounter; // the walk's own thread's, while it waits
+    std::atomic<bool> m_alone{false}; // the calling thread walks what is left by itself
 };

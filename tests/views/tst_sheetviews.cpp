@@ -419,7 +419,9 @@ void SheetViewsTest::orphanRowControlsShowTheirOwnToolTips()
     m_views->click(waitForItem("disclosure:GoneAlpha"));
     QQuickItem *row = waitForItem("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist")));
     QVERIFY(row);
-    const QString rowHelp = row->property("candidate").value<QObject *>()->property("helpText").toString();
+    const QObject *candidate = row->property("candidate").value<QObject *>();
+    QVERIFY(candidate);
+    const QString rowHelp = candidate->property("helpText").toString();
     QVERIFY(!rowHelp.isEmpty());
     QCOMPARE(m_views->toolTipOver(within(row, "orphanPath")), rowHelp);
     QCOMPARE(m_views->toolTipOver(within(row, "orphanRevealButton")), QStringLiteral("Reveal in Finder"));

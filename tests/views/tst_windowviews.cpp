@@ -526,7 +526,7 @@ void WindowViewsTest::longListsReachEveryRow_data()
 }
 
 // Tab reaches the list's current row; End, Page Up and Home move the focus with the current
-// row, which stays in view.
+// row, which stays in view and shows its ring.
 void WindowViewsTest::longListsReachEveryRow()
 {
     QFETCH(int, destination);
@@ -556,6 +556,8 @@ void WindowViewsTest::longListsReachEveryRow()
             QVERIFY(now < before);
         QVERIFY(current()->hasActiveFocus());
         QVERIFY2(insideView(current(), view), qPrintable(QStringLiteral("row %1 outside the list").arg(now)));
+        auto *ring = current()->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        QVERIFY2(ring && ring->isVisible(), qPrintable(QStringLiteral("row %1 without its ring").arg(now)));
     }
     m_views->saveScreens(QStringLiteral("focus-") + QTest::currentDataTag() + QStringLiteral("-row"));
 }

@@ -105,7 +105,7 @@ Item {
                 objectName: "appRow:" + appId
                 width: ListView.view.width
                 implicitHeight: implicitContentHeight
-                focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.NoFocus
+                focusPolicy: ListView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus
                 Accessible.name: name
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -131,7 +131,7 @@ Item {
                     }
                 }
                 FocusRing {
-                    shown: rowButton.visualFocus
+                    shown: rowButton.activeFocus
                     anchors.margins: 3
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -32,7 +31,7 @@ Rectangle {
         id: sessionList
         // Each session's row, then its items' rows while it is expanded: rows are built as
         // they come into view.
-        KeyboardListView {
+        RowList {
             id: sessions
             objectName: "historyList"
             model: DisclosureRowsModel {
@@ -40,7 +39,6 @@ Rectangle {
                 sourceModel: root.model.historyModel
                 idRole: "sessionId"
             }
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             footer: Divider { width: ListView.view.width }
 
             delegate: Item {
@@ -53,7 +51,7 @@ Rectangle {
                 objectName: isGroup ? "historySession:" + model.sessionId : "historyEntry:" + model.itemId
                 width: ListView.view.width
                 implicitHeight: content.implicitHeight
-                focus: ListView.isCurrentItem
+                activeFocusOnTab: ListView.isCurrentItem
 
                 // Right opens a session, Left closes it (from an item's row: goes to its session).
                 Keys.onRightPressed: rows.setExpanded(entry.index, true)
@@ -61,7 +59,7 @@ Rectangle {
                     if (entry.isGroup)
                         rows.setExpanded(entry.index, false);
                     else
-                        sessions.currentIndex = rows.groupRow(entry.index);
+                        sessions.moveCurrent(rows.groupRow(entry.index));
                 }
 
                 Loader {

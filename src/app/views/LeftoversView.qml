@@ -187,7 +187,7 @@ Rectangle {
         id: groupList
         // Each group's row, then its leftovers' rows while it is expanded: rows are built as
         // they come into view, and a selection change updates their boxes in place.
-        KeyboardListView {
+        RowList {
             id: groups
             objectName: "orphanGroupList"
             model: DisclosureRowsModel {
@@ -195,7 +195,6 @@ Rectangle {
                 sourceModel: root.model.orphanGroupsModel
                 idRole: "groupId"
             }
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             footer: Divider { width: ListView.view.width }
 
             delegate: Item {
@@ -210,7 +209,7 @@ Rectangle {
                 objectName: isGroup ? "orphanGroup:" + model.groupId : "orphanEntry:" + model.candidateId
                 width: ListView.view.width
                 implicitHeight: content.implicitHeight
-                focus: ListView.isCurrentItem
+                activeFocusOnTab: ListView.isCurrentItem
 
                 // Space ticks or unticks the row's box; Right opens a group, Left closes it
                 // (from a leftover's row: goes to its group).
@@ -227,7 +226,7 @@ Rectangle {
                     if (entry.isGroup)
                         rows.setExpanded(entry.index, false);
                     else
-                        groups.currentIndex = rows.groupRow(entry.index);
+                        groups.moveCurrent(rows.groupRow(entry.index));
                 }
 
                 Loader {

@@ -2,9 +2,12 @@ import QtQuick
 import QtQuick.Controls
 
 // A scrolling list whose rows the keyboard reaches whatever their number. Its current row is
-// its one stop in the Tab chain (a delegate binds `activeFocusOnTab` to
-// `ListView.isCurrentItem`); Up and Down move it a row, Page Up and Page Down a page, Home and
-// End to either end. The focus moves with the current row, and the focused row is kept in view.
+// its one stop in the Tab chain: a delegate binds `activeFocusOnTab` (a control its
+// `focusPolicy`, Qt.TabFocus or Qt.NoFocus) to `ListView.isCurrentItem` and shows its focus
+// ring while it has the active focus; a row's own controls may be further stops while the row
+// is current. Up and Down move the current row a row, Page Up and Page Down a page, Home and
+// End to either end, and the focus moves with it; a delegate that moves it calls
+// `moveCurrent`. While the list holds the focus, its current row is kept in view.
 ListView {
     id: list
 
@@ -16,10 +19,6 @@ ListView {
 
     readonly property Item focusedItem: Window.activeFocusItem
 
-    // The rows a page holds, at the current row's height.
-    function pageRows() {
-        return currentItem ? Math.max(1, Math.floor(height / currentItem.height)) : 1
-    }
     function moveCurrent(index) {
         const target = Math.max(0, Math.min(count - 1, index))
         if (target === currentIndex)
@@ -33,20 +32,39 @@ ListView {
         if (focused && currentItem)
             currentItem.forceActiveFocus(Qt.TabFocusReason)
     }
+    // The row at the top or bottom edge of the view, by its middle.
+    function rowAtEdge(bottom) {
+        const row = indexAt(width / 2, bottom ? contentY + height - 1 : contentY + 1)
+        return row >= 0 ? row : bottom ? count - 1 : 0
+    }
+    // To the last row in view; from there, a page on. Page Up the same way up.
+    function movePage(down) {
+        if (currentIndex === rowAtEdge(down))
+            positionViewAtIndex(currentIndex, down ? ListView.Beginning : ListView.End)
+        const target = rowAtEdge(down)
+        moveCurrent(target !== currentIndex ? target : currentIndex + (down ? 1 : -1))
+    }
+    function showCurrent() {
+        if (activeFocus && currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
 
     Keys.onPressed: event => {
+        if (count === 0)
+            return
         switch (event.key) {
         case Qt.Key_Down: list.moveCurrent(list.currentIndex + 1); break
         case Qt.Key_Up: list.moveCurrent(list.currentIndex - 1); break
-        case Qt.Key_PageDown: list.moveCurrent(list.currentIndex + list.pageRows()); break
-        case Qt.Key_PageUp: list.moveCurrent(list.currentIndex - list.pageRows()); break
-        case Qt.Key_Home: list.moveCurrent(0); break
-        case Qt.Key_End: list.moveCurrent(list.count - 1); break
+        case Qt.Key_PageDown: list.movePage(true); break
+        case Qt.Key_PageUp: list.movePage(false); break
+        case Qt.Key_Home: list.moveCurrent(0); list.positionViewAtBeginning(); break
+        case Qt.Key_End: list.moveCurrent(list.count - 1); list.positionViewAtEnd(); break
         default: return
         }
         event.accepted = true
     }
 
     // However the focus comes into the list, or moves inside it, its row is scrolled into view.
-    onFocusedItemChanged: if (activeFocus && currentItem) positionViewAtIndex(currentIndex, ListView.Contain)
+    onFocusedItemChanged: showCurrent()
+    onCurrentIndexChanged: showCurrent()
 }

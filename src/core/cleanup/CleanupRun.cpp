@@ -4,12 +4,12 @@
 #include "cleanup/CleanupService.h"
 #include "cleanup/ContainerCleaner.h"
 #include "cleanup/InferredTrashLocation.h"
+#include "platform/Trash.h"
 #include "platform/UnicodeText.h"
 #include "platform/UrlPath.h"
 #include "scanning/AppSafetyPolicy.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -31,28 +31,6 @@ QString trashKey(const QUrl &location)
     return QDir::cleanPath(location.toLocalFile());
 }
 
-// The path with every link in it resolved, in canonical form; empty when nothing is there.
-QString withLinksResolved(const QString &path)
-{
-    return UnicodeText::canonical(QFileInfo(path).canonicalFilePath());
-}
-
-// Where the item at `path` really lies: its folder with links resolved, and its own name,
-// so that a link lies where the link itself is. Empty when the folder cannot be resolved.
-QString realPlace(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = path.mid(slash + 1);
-    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return withLinksResolved(path);
-    const QString folder = withLinksResolved(slash == 0 ? QStringLiteral("/") : path.left(slash));
-    if (folder.isEmpty())
-        return QString();
-    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + UnicodeText::canonical(name);
-}
-
 bool isContainer(const FileCandidate &candidate)
 {
     if (candidate.category() == CandidateCategory::containers
@@ -66,11 +44,8 @@ bool isContainer(const FileCandidate &candidate)
 } // namespace
 
 CleanupRun::CleanupRun(std::shared_ptr<FileManager> fileManager, TrashProviding *provider)
-    : m_fileManager(std::move(fileManager)), m_provider(provider)
+    : m_fileManager(std::move(fileManager)), m_provider(provider), m_trash(m_fileManager->homeDirectoryForCurrentUser())
 {
-    const QString trash = m_fileManager->homeDirectoryForCurrentUser() + QStringLiteral("/.Trash");
-    m_trashPlace = realPlace(trash);
-    m_trashFolder = withLinksResolved(trash);
 }
 
 QString CleanupRun::failureText(const FileCandidate &candidate, const PlatformError &error)
@@ -116,19 +91,6 @@ bool CleanupRun::existsAtItsPath(const FileCandidate &candidate) const
     return m_fileManager->fileExists(candidate.url().toLocalFile());
 }
 
-// Anything at any depth below the user's Trash folder is in the Trash already, decided on
-// where the item really lies: reached through a link, it lies where the link leads.
-bool CleanupRun::liesInTheTrash(const QString &place) const
-{
-    return !place.isEmpty() && !m_trashFolder.isEmpty() && UrlPath::isStrictlyInside(place, m_trashFolder);
-}
-
-// The Trash folder, or a link in its place: moved into itself it would fail or vanish.
-bool CleanupRun::isTheTrash(const QString &place) const
-{
-    return !place.isEmpty() && (place == m_trashPlace || place == m_trashFolder);
-}
-
 // Only a real folder is emptied in place: a container that is a link (or no folder at
 // all) is moved itself, so nothing is ever listed through a link. An entry that cannot
 // be read is left to the container's listing, which reports why.
@@ -161,10 +123,12 @@ void CleanupRun::sortOut(const FileCandidate &candidate)
         record(candidate, CleanupItemStatus::skippedMissing);
         return;
     }
-    const QString place = realPlace(candidate.url().toLocalFile());
-    if (isTheTrash(place))
+    // Anything at any depth below the user's Trash folder is in the Trash already, decided
+    // on where the item really lies: reached through a link, it lies where the link leads.
+    const Trash::EntryPlace place = m_trash.placeOfEntry(candidate.url().toLocalFile());
+    if (place == Trash::EntryPlace::theTrash)
         record(candidate, CleanupItemStatus::failed, QStringLiteral("The Trash cannot be moved to the Trash."));
-    else if (liesInTheTrash(place))
+    else if (place == Trash::EntryPlace::inside)
         m_results.insert(key(candidate), CleanupHistoryItem(QUuid::createUuid(), candidate, candidate.url(),
                                                             candidate.url(), CleanupItemStatus::movedToTrash,
                                                             std::nullopt));

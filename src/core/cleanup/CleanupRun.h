@@ -3,6 +3,7 @@
 #include "cleanup/TrashProviding.h"
 #include "model/CleanupHistoryItem.h"
 #include "platform/FileManager.h"
+#include "platform/Trash.h"
 
 #include <QHash>
 #include <QList>
@@ -32,18 +33,13 @@ private:
                                        const FileCandidate &ancestor) const;
     CleanupHistoryItem finalItem(const FileCandidate &candidate) const;
     bool existsAtItsPath(const FileCandidate &candidate) const;
-    bool liesInTheTrash(const QString &place) const;
-    bool isTheTrash(const QString &place) const;
     bool isLinkOrFile(const FileCandidate &candidate) const;
     void record(const FileCandidate &candidate, CleanupItemStatus status,
                 std::optional<QString> message = std::nullopt);
 
     std::shared_ptr<FileManager> m_fileManager;
     TrashProviding *m_provider;
-    // The user's Trash where it lies (a link there stays a link) and with its links resolved,
-    // in canonical form; empty when there is none.
-    QString m_trashPlace;
-    QString m_trashFolder;
+    Trash m_trash; // the user's
     QHash<QString, CleanupHistoryItem> m_results;
     QList<FileCandidate> m_queue;
     QHash<QString, std::optional<QUrl>> m_moved;

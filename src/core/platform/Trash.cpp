@@ -72,6 +72,22 @@ std::optional<QString> realPlace(const QString &path)
     return place;
 }
 
+// The entry's folder with every link resolved, and its own name; none when the folder
+// cannot be resolved. A path ending in "." or ".." is resolved whole.
+std::optional<QString> entryPlace(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return realPlace(path);
+    const std::optional<QString> folder = realPlace(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    if (!folder)
+        return std::nullopt;
+    return (folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/')) + name;
+}
+
 } // namespace
 
 Trash::Trash(const QString &homeFolder)
@@ -84,6 +100,20 @@ bool Trash::holds(const QString &itemPath) const
     const std::optional<QString> item = realPlace(itemPath);
     const std::optional<QString> trash = item ? realPlace(m_path) : std::nullopt;
     return trash && UrlPath::isStrictlyInside(UnicodeText::canonical(*item), UnicodeText::canonical(*trash));
+}
+
+Trash::EntryPlace Trash::placeOfEntry(const QString &itemPath) const
+{
+    const std::optional<QString> entry = entryPlace(itemPath);
+    const std::optional<QString> folder = entry ? realPlace(m_path) : std::nullopt;
+    if (!folder)
+        return EntryPlace::elsewhere;
+    const QString place = UnicodeText::canonical(*entry);
+    const QString trash = UnicodeText::canonical(*folder);
+    const std::optional<QString> trashEntry = entryPlace(m_path);
+    if (place == trash || (trashEntry && place == UnicodeText::canonical(*trashEntry)))
+        return EntryPlace::theTrash;
+    return UrlPath::isStrictlyInside(place, trash) ? EntryPlace::inside : EntryPlace::elsewhere;
 }
 
 PlatformError Trash::folderError(int posixCode) const

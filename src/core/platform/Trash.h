@@ -20,6 +20,14 @@ public:
     // when either place cannot be resolved (the item or the Trash is missing).
     bool holds(const QString &itemPath) const;
 
+    // Where the entry at `itemPath` itself lies (a link is where the link is, not where it
+    // leads): its folder with every link resolved and its own name, against this Trash
+    // folder with its links resolved, compared by canonical equivalence. `theTrash` for
+    // the Trash folder or a link standing in its place; `elsewhere` when either place
+    // cannot be resolved.
+    enum class EntryPlace { elsewhere, inside, theTrash };
+    EntryPlace placeOfEntry(const QString &itemPath) const;
+
     // Creates the Trash folder when there is none. Throws PlatformError naming the Trash
     // folder and the cause when it cannot be created or what is there is no folder (a
     // file, a dangling link).

@@ -489,7 +489,7 @@ private slots:
     // Lists the rewrite changes, with objects and offsets at and past the edge of the objects:
     // what libplist is handed keeps within the bounds that were checked, and so does what it
     // reads from it.
-    void whatLibplistIsHandedKeepsTheCheckedShape_data()
+    void whatLibplistIsHandedPassedTheBounds_data()
     {
         QTest::addColumn<QByteArray>("plist");
         constexpr qsizetype nulLength = 3000; // rewritten to about 6,000 bytes
@@ -542,7 +542,7 @@ private slots:
         }();
     }
 
-    void whatLibplistIsHandedKeepsTheCheckedShape()
+    void whatLibplistIsHandedPassedTheBounds()
     {
         QFETCH(QByteArray, plist);
         constexpr qsizetype bound = 4 * 1024 * 1024;

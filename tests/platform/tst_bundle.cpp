@@ -1,6 +1,7 @@
 #include "BinaryPlistWriter.h"
 #include "KorvaneTestMain.h"
 #include "TreeBuilder.h"
+#include "platform/BinaryPropertyListShape.h"
 #include "platform/BinaryPropertyListTexts.h"
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
@@ -146,6 +147,68 @@ QByteArray binaryWithOverlappingTexts(int count, qsizetype tail)
     qToBigEndian(quint64(count - 1), trailer.data() + 16);
     qToBigEndian(quint64(table), trailer.data() + 24);
     return data + trailer;
+}
+
+// Object types of a binary list, the high half of a marker.
+constexpr int dataType = 0x4;
+constexpr int asciiType = 0x5;
+constexpr int utf16Type = 0x6;
+
+// The identifier as a text of `nulLength` bytes with a NUL (rewritten after the other
+// objects) and an array "Texts" of `references` references to an object of `type`, placed
+// last, whose marker claims `claimedBytes` of contents while only "yyyy" follows it.
+QByteArray binaryClaimingPastTheObjects(int type, qsizetype claimedBytes, int references, qsizetype nulLength)
+{
+    BinaryPlistWriter writer;
+    constexpr int claiming = 5;
+    const int key = writer.ascii("CFBundleIdentifier");
+    const int identifier = writer.ascii(nullyText(nulLength));
+    const int textsKey = writer.ascii("Texts");
+    const int texts = writer.array(QList<int>(references, claiming));
+    const int top = writer.dict({key, textsKey}, {identifier, texts});
+    const int last = writer.claiming(type, claimedBytes / (type == utf16Type ? 2 : 1), "yyyy");
+    Q_ASSERT(last == claiming);
+    return writer.bytes(top);
+}
+
+// The list with the offset-table entry of `object` set to `offset` (the writer's 4-byte
+// entries).
+QByteArray withOffset(QByteArray list, int object, quint32 offset)
+{
+    const quint64 table = qFromBigEndian<quint64>(list.constData() + list.size() - 8);
+    qToBigEndian(offset, list.data() + table + 4 * object);
+    return list;
+}
+
+quint32 offsetTableOf(const QByteArray &list)
+{
+    return quint32(qFromBigEndian<quint64>(list.constData() + list.size() - 8));
+}
+
+// Characters of the texts and bytes of the data a value holds, counted once per reference.
+qsizetype contentOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        qsizetype sum = 0;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            sum += it.key().size() + contentOf(it.value());
+        return sum;
+    }
+    case QMetaType::QVariantList: {
+        qsizetype sum = 0;
+        for (const QVariant &item : value.toList())
+            sum += contentOf(item);
+        return sum;
+    }
+    case QMetaType::QString:
+        return value.toString().size();
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    default:
+        return 0;
+    }
 }
 
 Bundle bundleWithInfo(const TreeBuilder &tree, const QByteArray &plist)
@@ -391,6 +454,106 @@ private slots:
         const auto rewritten = BinaryPropertyListTexts::withStoredLengths(plist, 4 * 1024 * 1024);
         QVERIFY(rewritten);
         QCOMPARE_LE(rewritten->size(), plist.size() + textBytes + 4 * entries);
+    }
+
+    // An object whose claimed contents run past the objects is left alone by the rewrite and,
+    // once the offset table moves behind the rewritten texts, lies inside the list: the
+    // bytes handed to libplist are what the bound is checked on.
+    void objectsClaimingPastTheObjectsAreBoundedWhereParsed_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        const struct {
+            const char *name;
+            int type;
+        } types[] = {{"ASCII", asciiType}, {"data", dataType}, {"UTF-16", utf16Type}};
+        for (const auto &type : types) {
+            for (const int references : {1000, 40000})
+                QTest::addRow("%s claiming 1,000,000 bytes, %d references", type.name, references)
+                    << binaryClaimingPastTheObjects(type.type, 1000000, references, 600000);
+        }
+    }
+
+    void objectsClaimingPastTheObjectsAreBoundedWhereParsed()
+    {
+        QFETCH(QByteArray, plist);
+        QVERIFY(plist.size() < 800 * 1000);
+        QString why;
+        const auto parsed = PropertyList::parsedBytes(plist, &why);
+        QCOMPARE(parsed.has_value(), false);
+        QCOMPARE(why, QStringLiteral("more than 4 MiB of texts and data, copied once per reference"));
+        QTemporaryDir dir;
+        const Bundle bundle = bundleWithInfo(TreeBuilder(dir.path()), plist);
+        QVERIFY(bundle.infoDictionary().isEmpty());
+    }
+
+    // Lists the rewrite changes, with objects and offsets at and past the edge of the objects:
+    // what libplist is handed keeps within the bounds that were checked, and so does what it
+    // reads from it.
+    void whatLibplistIsHandedPassedTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        constexpr qsizetype nulLength = 3000; // rewritten to about 6,000 bytes
+        const struct {
+            const char *name;
+            qsizetype bytes;
+        } claims[] = {{"just past the objects", 5},
+                      {"into the rewritten texts", 4500},
+                      {"to the rewritten offset table", 6000},
+                      {"past the rewritten list", 100000}};
+        const struct {
+            const char *name;
+            int type;
+        } types[] = {{"ASCII", asciiType}, {"data", dataType}, {"UTF-16", utf16Type}};
+        for (const auto &type : types) {
+            for (const auto &claim : claims) {
+                for (const int references : {1, 2, 1000})
+                    QTest::addRow("%s claiming %s, %d references", type.name, claim.name, references)
+                        << binaryClaimingPastTheObjects(type.type, claim.bytes, references, nulLength);
+            }
+        }
+        const QByteArray plain = binaryClaimingPastTheObjects(asciiType, 4, 1000, nulLength);
+        const quint32 table = offsetTableOf(plain);
+        QTest::newRow("entry naming the offset table") << withOffset(plain, 5, table);
+        QTest::newRow("entry naming the last byte before the offset table") << withOffset(plain, 5, table - 1);
+        QTest::newRow("entry naming the trailer") << withOffset(plain, 5, quint32(plain.size() - 32));
+        QTest::newRow("unreferenced entry naming the offset table") << [&] {
+            BinaryPlistWriter writer;
+            const int key = writer.ascii("CFBundleIdentifier");
+            const int top = writer.dict({key}, {writer.ascii(nullyText(nulLength))});
+            writer.ascii("spare");
+            const QByteArray list = writer.bytes(top);
+            return withOffset(list, 3, offsetTableOf(list));
+        }();
+        QTest::newRow("key claiming past the objects") << [] {
+            BinaryPlistWriter writer;
+            const int key = writer.ascii("CFBundleIdentifier");
+            const int top = writer.dict({key, 3}, {writer.ascii(nullyText(nulLength)), key});
+            writer.claiming(asciiType, 5000, "Key");
+            return writer.bytes(top);
+        }();
+        QTest::newRow("NUL text claiming past the objects, another rewritten") << [] {
+            BinaryPlistWriter writer;
+            const int key = writer.ascii("CFBundleIdentifier");
+            const int textsKey = writer.ascii("Texts");
+            const int top = writer.dict({key, textsKey}, {writer.ascii(nullyText(nulLength)),
+                                                          writer.array(QList<int>(1000, 5))});
+            writer.claiming(asciiType, 5000, QByteArray("a\0b", 3));
+            return writer.bytes(top);
+        }();
+    }
+
+    void whatLibplistIsHandedPassedTheBounds()
+    {
+        QFETCH(QByteArray, plist);
+        constexpr qsizetype bound = 4 * 1024 * 1024;
+        const auto parsed = PropertyList::parsedBytes(plist);
+        if (!parsed)
+            return;
+        QCOMPARE_LE(parsed->size(), bound);
+        QCOMPARE(BinaryPropertyListShape::verdict(*parsed, 100000, 512, bound),
+                 BinaryPropertyListShape::Verdict::withinBounds);
+        if (const auto value = PropertyList::parse(plist))
+            QCOMPARE_LE(contentOf(*value), bound);
     }
 
     // A FIFO would block the read forever, /dev/zero never ends: neither is a regular file.

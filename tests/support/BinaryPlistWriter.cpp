@@ -68,6 +68,11 @@ int BinaryPlistWriter::dict(const QList<int> &keys, const QList<int> &values)
     return add(object);
 }
 
+int BinaryPlistWriter::claiming(int type, qsizetype length, const QByteArray &stored)
+{
+    return add(marker(type, length) + stored);
+}
+
 int BinaryPlistWriter::sameAs(int object)
 {
     m_sameAs.insert(int(m_objects.size()), object);

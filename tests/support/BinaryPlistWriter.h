@@ -16,6 +16,9 @@ public:
     int dict(const QList<int> &keys, const QList<int> &values);
     // A further object number whose offset-table entry names `object`'s bytes.
     int sameAs(int object);
+    // An object of `type` (the marker's high half) whose marker claims `length` characters
+    // or bytes while only `stored` follows it.
+    int claiming(int type, qsizetype length, const QByteArray &stored);
 
     // The whole list with `top` as its root object.
     QByteArray bytes(int top) const;

@@ -240,27 +240,10 @@ plist_t toNode(const QVariant &value)
 
 Document::Document(std::shared_ptr<void> root) : m_root(std::move(root)) {}
 
-// libplist bounds neither its recursion nor what a binary list expands to, aborts on a
-// binary key with a NUL (its XML parser cuts keys there) and cuts binary ASCII texts at a
-// NUL; the shape is checked and such texts are rewritten before it reads the list.
 std::optional<Document> Document::parse(const QByteArray &bytes, QString *refusal)
 {
-    const std::optional<QByteArray> data = PropertyListText::withoutByteOrderMark(bytes);
-    if (!data || data->isEmpty())
-        return std::nullopt;
-    const bool binary = BinaryPropertyListShape::isBinary(*data);
-    if (binary) {
-        const auto verdict = BinaryPropertyListShape::verdict(*data, maxNodes, maxDepth, maxSize);
-        if (verdict != BinaryPropertyListShape::Verdict::withinBounds)
-            return refuse(refusal, reasonFor(verdict));
-    } else if (PropertyListText::nestsDeeperThan(*data, int(maxDepth))) {
-        return refuse(refusal, tooDeep);
-    }
-    const std::optional<QByteArray> readable =
-        binary ? BinaryPropertyListTexts::withStoredLengths(*data, maxSize) : data;
-    if (!readable)
-        return refuse(refusal, tooLargeRewritten);
-    if (readable->size() > std::numeric_limits<int32_t>::max())
+    const std::optional<QByteArray> readable = parsedBytes(bytes, refusal);
+    if (!readable || readable->size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(readable->constData(), uint32_t(readable->size()), &root);
@@ -297,6 +280,33 @@ std::optional<QVariant> Document::value(const QString &key) const
     if (!found)
         return std::nullopt;
     return converted(found);
+}
+
+// libplist bounds neither its recursion nor what a binary list expands to, aborts on a
+// binary key with a NUL (its XML parser cuts keys there) and cuts binary ASCII texts at a
+// NUL; the shape is checked and such texts are rewritten before it reads the list. The
+// rewrite moves the offset table behind the rewritten texts, so an object whose contents
+// ran past the objects may lie inside the list it makes: that list is checked again.
+std::optional<QByteArray> parsedBytes(const QByteArray &bytes, QString *refusal)
+{
+    const std::optional<QByteArray> data = PropertyListText::withoutByteOrderMark(bytes);
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    if (!BinaryPropertyListShape::isBinary(*data)) {
+        if (PropertyListText::nestsDeeperThan(*data, int(maxDepth)))
+            return refuse(refusal, tooDeep);
+        return data;
+    }
+    const auto verdict = BinaryPropertyListShape::verdict(*data, maxNodes, maxDepth, maxSize);
+    if (verdict != BinaryPropertyListShape::Verdict::withinBounds)
+        return refuse(refusal, reasonFor(verdict));
+    const std::optional<QByteArray> readable = BinaryPropertyListTexts::withStoredLengths(*data, maxSize);
+    if (!readable)
+        return refuse(refusal, tooLargeRewritten);
+    const auto readableVerdict = BinaryPropertyListShape::verdict(*readable, maxNodes, maxDepth, maxSize);
+    if (readableVerdict != BinaryPropertyListShape::Verdict::withinBounds)
+        return refuse(refusal, reasonFor(readableVerdict));
+    return readable;
 }
 
 std::optional<QVariant> parse(const QByteArray &data)

@@ -21,8 +21,9 @@ public:
     // when it does not read, nests more than 512 arrays and dictionaries, holds more than
     // 100,000 nodes, or its binary form holds an object inside itself or a key with a NUL,
     // more than 4 MiB of texts and data counted once per reference, or would pass 4 MiB
-    // with its NUL texts rewritten; for these refusals `refusal`, when given, receives the
-    // bound passed as a log names it ("more than 100000 nodes").
+    // with its NUL texts rewritten; the rewritten form is held to the same bounds. For these
+    // refusals `refusal`, when given, receives the bound passed as a log names it ("more
+    // than 100000 nodes").
     static std::optional<Document> parse(const QByteArray &data, QString *refusal = nullptr);
 
     bool isDictionary() const;
@@ -37,6 +38,11 @@ private:
 
     std::shared_ptr<void> m_root;
 };
+
+// The bytes that Document::parse(data, refusal) hands libplist: the list without its
+// byte-order mark, a binary one with its NUL texts rewritten; none when it is refused
+// before libplist reads it, `refusal` set as there.
+std::optional<QByteArray> parsedBytes(const QByteArray &data, QString *refusal = nullptr);
 
 // The whole value of the list, as Document::parse(data) reads it.
 std::optional<QVariant> parse(const QByteArray &data);

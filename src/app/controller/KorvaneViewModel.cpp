@@ -767,19 +767,22 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
     scan(*record);
 }
 
-// The row of the record's bundle: by its URL, else a row of the same application (its
-// identifier and name come from the same Info.plist) whose real place is the record's.
-// -1 when there is none.
+// The row of the record's bundle: by its URL or its real place, else a row of the same
+// bundle identifier (read from the same Info.plist) whose real place is the record's. -1
+// when there is none.
 qsizetype KorvaneViewModel::listedIndexOfBundle(const AppRecord &record, const std::optional<QString> &realPlace) const
 {
     if (const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(record.url()), -1); index >= 0)
         return index;
     if (!realPlace)
         return -1;
+    if (const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*realPlace)), -1);
+        index >= 0)
+        return index;
     const QString place = UnicodeText::canonical(*realPlace);
     for (qsizetype index = 0; index < m_apps.size(); ++index) {
         const AppRecord &app = m_apps[index];
-        if (app.bundleIdentifier() != record.bundleIdentifier() || app.name() != record.name())
+        if (app.bundleIdentifier() != record.bundleIdentifier())
             continue;
         const std::optional<QString> appPlace = UrlPath::realPlace(app.url().toLocalFile());
         if (appPlace && UnicodeText::canonical(*appPlace) == place)

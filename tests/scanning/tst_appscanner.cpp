@@ -501,7 +501,8 @@ private slots:
             << QStringList{"Application Support/Korvane Lite", "Caches/com.example.lite"};
         QTest::newRow("identifier is the start of the program's")
             << "Tools" << "com.korvane"
-            << QStringList{"Application Support/Korvane", "Caches/com.korvane.Korvane", "Preferences/ByHost/com.korvane.Korvane.0A1B2C3D.plist",
+            << QStringList{"Application Support/Korvane", "Caches/com.korvane.Korvane",
+                           "Preferences/ByHost/com.korvane.Korvane.0A1B2C3D.plist",
                            "LaunchAgents/com.korvane.Korvane.SmartDeleteHelper.plist",
                            "Group Containers/ABCDE12345.com.korvane.Korvane"}
             << QStringList{"Caches/com.korvane", "LaunchAgents/com.korvane.KorvaneSync.plist"};

@@ -776,8 +776,8 @@ qsizetype KorvaneViewModel::listedIndexOfBundle(const AppRecord &record, const s
         return index;
     if (!realPlace)
         return -1;
-    if (const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*realPlace)), -1);
-        index >= 0)
+    const QString realKey = AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*realPlace));
+    if (const qsizetype index = m_appIndexOfURL.value(realKey, -1); index >= 0)
         return index;
     const QString place = UnicodeText::canonical(*realPlace);
     for (qsizetype index = 0; index < m_apps.size(); ++index) {

@@ -6,6 +6,7 @@
 #include "store/HistoryStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -56,6 +57,22 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
     QVERIFY(listed != apps.end());
     QCOMPARE(listed->name(), QStringLiteral("Foo"));
     QCOMPARE(listed->bundleIdentifier(), QStringLiteral("com.fixture.Foo"));
+
+    // The program is not listed, yet its support folder, which holds the history, is no
+    // leftover: "All" and Move on the Leftovers tab leave it in place.
+    const QString support = home + QStringLiteral("/Library/Application Support/Korvane");
+    tree.file(QStringLiteral("Library/Preferences/org.gone.Tool.plist"), "p");
+    model->scanOrphans();
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isOrphanScanRunning(), 20000);
+    QStringList groups;
+    for (const OrphanGroup &group : model->orphanGroups())
+        groups.append(group.id());
+    QCOMPARE(groups, QStringList{QStringLiteral("org.gone.Tool")});
+    model->selectAllOrphans();
+    model->moveSelectedOrphansToTrash();
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isCleanupRunning(), 20000);
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Library/Preferences/org.gone.Tool.plist")));
+    QVERIFY(QFileInfo::exists(support + QStringLiteral("/cleanup-history.json")));
 
     model.reset();
     QThreadPool::globalInstance()->waitForDone();

@@ -87,6 +87,8 @@ private slots:
     void droppedBundleInTheTrashIsNotListed();
     void droppedBundleWithFifoInfoAnswersAtOnce();
     void copiesOfOneApplicationStayApart();
+    void oneBundleIsOneRowWhicheverLinkLedToIt_data();
+    void oneBundleIsOneRowWhicheverLinkLedToIt();
     void selectionButtons();
     void navigationLeavesAScan();
     void loadDuringAScanSaysReady();
@@ -660,6 +662,82 @@ void KorvaneViewModelTest::copiesOfOneApplicationStayApart()
         for (int row = 0; row < 2; ++row)
             QVERIFY(rows->index(row).data(AppListModel::SizeBytesRole).toLongLong() > 0);
     }
+}
+
+void KorvaneViewModelTest::oneBundleIsOneRowWhicheverLinkLedToIt_data()
+{
+    // Paths below the fixture home, the user's Trash (".Trash/") and the listed folder
+    // ("Applications/"). The Trash's Extra10.app is a link to Downloads/Extra10.app, and so
+    // is the listed one when there is one.
+    QTest::addColumn<bool>("listedThroughALink");
+    QTest::addColumn<QStringList>("handedOver");
+    QTest::addColumn<QStringList>("rows");
+    const QString bundle = QStringLiteral("Downloads/Extra10.app");
+    QTest::newRow("link in the Trash, then the bundle")
+        << false << QStringList{".Trash/Extra10.app", bundle} << QStringList{bundle};
+    QTest::newRow("the bundle, then the link in the Trash")
+        << false << QStringList{bundle, ".Trash/Extra10.app", ".Trash/Extra10.app/Contents/Info.plist"}
+        << QStringList{bundle};
+    QTest::newRow("the bundle twice") << false << QStringList{bundle, bundle + "/"} << QStringList{bundle};
+    QTest::newRow("listed through a link, the bundle handed over")
+        << true << QStringList{bundle, ".Trash/Extra10.app"} << QStringList{"Applications/Extra10.app"};
+    QTest::newRow("two bundles of one name")
+        << false << QStringList{".Trash/Extra10.app", "Volume/Extra10.app", bundle}
+        << QStringList{bundle, "Volume/Extra10.app"};
+}
+
+// A handed-over bundle is listed once, under its real place, however it is reached; the
+// scan is the row's.
+void KorvaneViewModelTest::oneBundleIsOneRowWhicheverLinkLedToIt()
+{
+    QFETCH(bool, listedThroughALink);
+    QFETCH(QStringList, handedOver);
+    QFETCH(QStringList, rows);
+    ControllerHarness harness;
+    const TreeBuilder &home = harness.fixture.home();
+    const auto at = [&](const QString &relative) {
+        if (relative.startsWith(QLatin1String(".Trash/")))
+            return QDir::homePath() + QLatin1Char('/') + relative;
+        if (relative.startsWith(QLatin1String("Applications/")))
+            return harness.fixture.applicationsPath(relative.section(QLatin1Char('/'), 1));
+        return home.path(relative);
+    };
+    const QString bundle = BundleBuilder(TreeBuilder(home.folder(QStringLiteral("Downloads"))),
+                                         QStringLiteral("Extra10.app"))
+                               .name("Extra10").identifier("com.demo.Extra10").build();
+    BundleBuilder(TreeBuilder(home.folder(QStringLiteral("Volume"))), QStringLiteral("Extra10.app"))
+        .name("Extra10").identifier("com.demo.Extra10").build();
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Trash"));
+    const QString trashLink = at(QStringLiteral(".Trash/Extra10.app"));
+    QFile::remove(trashLink);
+    QVERIFY(QFile::link(bundle, trashLink));
+    if (listedThroughALink)
+        QVERIFY(QFile::link(bundle, harness.fixture.applicationsPath(QStringLiteral("Extra10.app"))));
+    KorvaneViewModel &model = *harness.model;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester browserTester(model.filteredAppsModel(), mode);
+    model.startInventoryLoad();
+    QTRY_VERIFY(drainBackgroundWork() && model.statusMessage() == ready);
+    const auto paths = [](const QList<AppRecord> &apps) {
+        QStringList result;
+        for (const AppRecord &app : apps)
+            result.append(FileCandidate::standardizedPath(app.url()));
+        return result;
+    };
+
+    QStringList expected;
+    for (const QString &row : std::as_const(rows))
+        expected.append(at(row));
+    for (const QString &item : std::as_const(handedOver)) {
+        model.handleDroppedURL(QUrl::fromLocalFile(at(item)));
+        QTRY_VERIFY(drainBackgroundWork() && !model.isScanning());
+        QVERIFY2(paths(model.apps()).contains(paths({*model.selectedApp()}).first()), qPrintable(item));
+        QCOMPARE(model.scanResult()->app().url(), model.selectedApp()->url());
+    }
+    QCOMPARE(paths(model.apps()), expected);
+    for (const AppListModel *rowsModel : {model.filteredAppsModel(), model.appsModel()})
+        QCOMPARE(rowsModel->rows(), model.apps());
+    QVERIFY(QFile::remove(trashLink));
 }
 
 void KorvaneViewModelTest::selectionButtons()

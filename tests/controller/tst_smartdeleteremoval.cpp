@@ -2,6 +2,7 @@
 #include "ControllerHarness.h"
 #include "HelperBundleCopy.h"
 #include "KorvaneTestMain.h"
+#include "smartdelete/SmartDeleteEventStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -66,6 +67,7 @@ private slots:
     void removingATrashedApplicationEndsTheRoad();
     void ownRemovalIsNotScannedAgain_data();
     void ownRemovalIsNotScannedAgain();
+    void bundlePutBackAndTrashedAgainIsScanned();
     void applicationsTrashedElsewhereLeaveTheLists_data();
     void applicationsTrashedElsewhereLeaveTheLists();
 
@@ -249,6 +251,40 @@ void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
     QCOMPARE(model.history().size(), historyWritable ? 1 : 0);
     QVERIFY(model.apps().isEmpty());
     QVERIFY(QFileInfo::exists(trashed));
+}
+
+// Korvane removes the application while the user is in another window, so the helper's
+// event of that removal stays pending; the user puts the bundle back by hand and trashes it
+// again well after the removal. The helper's record of the second trashing (its time is
+// when the helper saw it) replaces the pending one, and the next activation scans it.
+void SmartDeleteRemovalTest::bundlePutBackAndTrashedAgainIsScanned()
+{
+    ControllerHarness &harness = *m_harness;
+    KorvaneViewModel &model = *harness.model;
+    const QString bundle = addCalcwise(harness.fixture);
+    const QString trashed = home(QStringLiteral(".Trash/Calcwise.app"));
+    startUpListing();
+    model.handleDroppedURL(QUrl::fromLocalFile(bundle));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    model.moveSelectedToTrash();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_COMPARE(pendingAppPath(), trashed);
+    QTRY_COMPARE(launches(), 1);
+    const QDateTime removedAt = model.lastCleanupSession()->completedAt();
+
+    QVERIFY(QDir().rename(trashed, bundle));
+    QVERIFY(QDir().rename(bundle, trashed));
+    SmartDeleteEventStore helperFiles(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()));
+    QVERIFY(helperFiles.savePendingEventIfNew(
+        SmartDeleteEvent(QUuid::createUuid(), QUrl::fromLocalFile(trashed), std::nullopt, std::nullopt,
+                         removedAt.addSecs(61))));
+
+    activate(model);
+    QCOMPARE(pendingAppPath(), QString());
+    QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Calcwise\u2026"));
+    QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), trashed);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QCOMPARE(model.mode(), KorvaneMode::results);
 }
 
 void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists_data()

@@ -490,6 +490,60 @@ private slots:
         QVERIFY(candidateAt(filtered, cache->id()));
     }
 
+    void programsOwnFilesAreNotProposed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QStringList>("ownFound");   // proposed when the scanner knows no program files
+        QTest::addColumn<QStringList>("neighbours"); // the application's own leftovers
+        QTest::newRow("name holds the program's name")
+            << "Korvane Lite" << "com.example.lite" << QStringList{"Application Support/Korvane"}
+            << QStringList{"Application Support/Korvane Lite", "Caches/com.example.lite"};
+        QTest::newRow("identifier is the start of the program's")
+            << "Tools" << "com.korvane"
+            << QStringList{"Application Support/Korvane", "Caches/com.korvane.Korvane",
+                           "Preferences/ByHost/com.korvane.Korvane.0A1B2C3D.plist",
+                           "LaunchAgents/com.korvane.Korvane.SmartDeleteHelper.plist",
+                           "Group Containers/ABCDE12345.com.korvane.Korvane"}
+            << QStringList{"Caches/com.korvane", "LaunchAgents/com.korvane.KorvaneSync.plist"};
+    }
+
+    // The running program's support folder and its items by bundle identifier are never
+    // another application's leftovers, however its names match them.
+    void programsOwnFilesAreNotProposed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, identifier);
+        QFETCH(QStringList, ownFound);
+        QFETCH(QStringList, neighbours);
+        LibraryFixture fixture;
+        const TreeBuilder &user = fixture.userLibrary();
+        user.file(QStringLiteral("Application Support/Korvane/cleanup-history.json"), "[]");
+        user.file(QStringLiteral("Preferences/com.korvane.Korvane.plist"), "p");
+        user.file(QStringLiteral("Preferences/ByHost/com.korvane.Korvane.0A1B2C3D.plist"), "p");
+        user.file(QStringLiteral("Caches/com.korvane.Korvane/cache.db"), "c");
+        user.file(QStringLiteral("LaunchAgents/com.korvane.Korvane.SmartDeleteHelper.plist"), "a");
+        user.folder(QStringLiteral("Group Containers/ABCDE12345.com.korvane.Korvane"));
+        for (const QString &path : std::as_const(neighbours))
+            user.file(path + (path.endsWith(QLatin1String(".plist")) ? QString() : QStringLiteral("/data")), "n");
+        const AppRecord app = makeApp(name, fixture.appBundle(name, identifier, name), identifier, name);
+        const AppScanner scanner(FileManager::defaultManager(), fixture.homeURL(), fixture.globalLibraryURL(),
+                                 fixture.receiptsURL(),
+                                 ProgramFiles(fixture.userLibraryPath(QStringLiteral("Application Support/Korvane")),
+                                              QStringLiteral("com.korvane.Korvane")));
+
+        const ScanResult unaware = scanWith(scannerFor(fixture), app);
+        const ScanResult result = scanWith(scanner, app);
+        QStringList expected = idsOf(unaware.candidates());
+        for (const QString &path : std::as_const(ownFound)) {
+            const QString id = QDir::cleanPath(fixture.userLibraryPath(path));
+            QVERIFY2(expected.removeAll(id) == 1, qPrintable(path));
+        }
+        QCOMPARE(idsOf(result.candidates()), expected);
+        for (const QString &path : std::as_const(neighbours))
+            QVERIFY2(candidateAt(result, fixture.userLibraryPath(path)), qPrintable(path));
+    }
+
     // An empty identifier would be contained in every name: it counts as none in the
     // identifier rules. The name rules compare it as it is, so a name that normalises to
     // nothing matches it exactly.

@@ -4,6 +4,9 @@
 #include "platform/CancellationError.h"
 #include "scanning/AppScanner.h"
 
+#include <QFileInfo>
+#include <QMap>
+
 namespace {
 
 const auto never = [] { return false; };
@@ -181,6 +184,47 @@ private slots:
                      {"Zenthrop", {"Preferences/Zenthrop.plist"}},
                      {"Zenthrop.", {"Application Support/Zenthrop."}}, // a trailing dot starts no extension
                  }));
+    }
+
+    // The running program is not among the installed applications (it runs from a build
+    // folder): its support folder, a link to it and its items by bundle identifier are
+    // still no orphans; names that only begin like them are.
+    void programsOwnFilesAreNoOrphans()
+    {
+        LibraryFixture fixture;
+        const TreeBuilder &user = fixture.userLibrary();
+        const QString support = user.file(QStringLiteral("Application Support/Korvane/cleanup-history.json"), "[]");
+        user.link(QStringLiteral("Application Support/Korvane Data"), QFileInfo(support).path());
+        user.file(QStringLiteral("Preferences/com.korvane.Korvane.plist"), "p");
+        user.file(QStringLiteral("Preferences/COM.KORVANE.KORVANE.plist"), "p");
+        user.file(QStringLiteral("Preferences/com.korvane.Korvane.SmartDeleteHelper.plist"), "p");
+        user.file(QStringLiteral("Caches/com.korvane.Korvane/cache.db"), "c");
+        user.folder(QStringLiteral("Saved Application State/com.korvane.Korvane.savedState"));
+        user.folder(QStringLiteral("Containers/ABCDE12345.com.korvane.Korvane"));
+        user.file(QStringLiteral("Preferences/com.korvane.KorvaneSync.plist"), "p");
+        user.file(QStringLiteral("Application Support/KorvaneBackup/old.json"), "b");
+        const QList<AppRecord> installedApps{installed(QStringLiteral("Notes"), QStringLiteral("com.demo.Notes"))};
+
+        const AppScanner scanner(FileManager::defaultManager(), fixture.homeURL(), fixture.globalLibraryURL(),
+                                 fixture.receiptsURL(),
+                                 ProgramFiles(fixture.userLibraryPath(QStringLiteral("Application Support/Korvane")),
+                                              QStringLiteral("com.korvane.Korvane")));
+        QMap<QString, QStringList> found;
+        for (const OrphanGroup &group : scanner.findOrphans(installedApps, never)) {
+            for (const FileCandidate &candidate : group.candidates())
+                found[group.id()].append(candidate.url().path().mid(fixture.userLibraryPath().size() + 1));
+        }
+        QCOMPARE(found, (QMap<QString, QStringList>{
+                            {"com.korvane.KorvaneSync", {"Preferences/com.korvane.KorvaneSync.plist"}},
+                            {"KorvaneBackup", {"Application Support/KorvaneBackup"}},
+                        }));
+
+        // A scanner that knows no program files offers all of them.
+        const QString unaware = describe(scannerFor(fixture).findOrphans(installedApps, never), fixture);
+        for (const char *path : {"Application Support/Korvane", "Application Support/Korvane Data",
+                                 "Preferences/com.korvane.Korvane.plist", "Caches/com.korvane.Korvane",
+                                 "Containers/ABCDE12345.com.korvane.Korvane"})
+            QVERIFY2(unaware.contains(QLatin1String(path)), path);
     }
 
     void libraryWithoutTheFolders()

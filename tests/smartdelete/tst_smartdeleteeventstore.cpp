@@ -34,8 +34,8 @@ private slots:
     void savedEventReadsBackWithWholeSeconds();
     void lastSeenWindow_data();
     void lastSeenWindow();
-    void pendingEventOfTheSameBundleIsKept_data();
-    void pendingEventOfTheSameBundleIsKept();
+    void pendingEventOfTheSameBundle_data();
+    void pendingEventOfTheSameBundle();
     void pendingEventOfAnotherBundleIsReplaced();
     void badPendingFileReadsAsNothingAndIsOverwritten_data();
     void badPendingFileReadsAsNothingAndIsOverwritten();
@@ -198,25 +198,35 @@ void SmartDeleteEventStoreTest::lastSeenWindow()
     QCOMPARE(mainProgram.loadPendingEvent().has_value(), written);
 }
 
-void SmartDeleteEventStoreTest::pendingEventOfTheSameBundleIsKept_data()
+void SmartDeleteEventStoreTest::pendingEventOfTheSameBundle_data()
 {
     QTest::addColumn<QString>("spelling");
-    QTest::newRow("same path") << ".Trash/Tool.app";
-    QTest::newRow("trailing separator") << ".Trash/Tool.app/";
-    QTest::newRow("single-dot component") << ".Trash/./Tool.app";
-    QTest::newRow("double-dot component") << ".Trash/Sub/../Tool.app";
+    QTest::addColumn<qint64>("laterMSecs");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("same path, 1.9 s later") << ".Trash/Tool.app" << qint64(1900) << false;
+    QTest::newRow("trailing separator") << ".Trash/Tool.app/" << qint64(1900) << false;
+    QTest::newRow("single-dot component") << ".Trash/./Tool.app" << qint64(1900) << false;
+    QTest::newRow("double-dot component") << ".Trash/Sub/../Tool.app" << qint64(1900) << false;
+    QTest::newRow("older than the pending event") << ".Trash/Tool.app" << qint64(-5000) << false;
+    QTest::newRow("exactly 2.0 s later") << ".Trash/Tool.app" << qint64(2000) << true;
+    QTest::newRow("trashed again 90 s later") << ".Trash/Tool.app" << qint64(90000) << true;
 }
 
-void SmartDeleteEventStoreTest::pendingEventOfTheSameBundleIsKept()
+// The pending event alone decides: the last-seen record is gone.
+void SmartDeleteEventStoreTest::pendingEventOfTheSameBundle()
 {
     QFETCH(QString, spelling);
+    QFETCH(qint64, laterMSecs);
+    QFETCH(bool, replaced);
     SmartDeleteEventStore helper = store();
+    SmartDeleteEventStore mainProgram = store();
     const SmartDeleteEvent first = event(trashPath("Tool.app"), baseTime);
     QVERIFY(helper.savePendingEventIfNew(first));
+    QVERIFY(QFile::remove(m_tree->path(QStringLiteral("support/smart-delete-last-seen.json"))));
 
-    // Whatever the time: the bundle is still waiting for the main program.
-    QVERIFY(!helper.savePendingEventIfNew(event(m_tree->path(spelling), baseTime.addDays(1))));
-    QCOMPARE(helper.loadPendingEvent(), first);
+    const SmartDeleteEvent second = event(m_tree->path(spelling), baseTime.addMSecs(laterMSecs));
+    QCOMPARE(helper.savePendingEventIfNew(second), replaced);
+    QCOMPARE(mainProgram.loadPendingEvent(), replaced ? second : first);
 }
 
 void SmartDeleteEventStoreTest::pendingEventOfAnotherBundleIsReplaced()

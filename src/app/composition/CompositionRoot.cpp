@@ -20,6 +20,7 @@
 #include "smartdelete/SmartDeleteEventStore.h"
 #include "smartdelete/SmartDeleteLoginItemService.h"
 #include "store/HistoryStore.h"
+#include "store/JsonFile.h"
 #include "store/SettingsStore.h"
 
 namespace {
@@ -36,9 +37,10 @@ void makeKorvaneViewModel(QObject *context, std::function<void(std::unique_ptr<K
     const QString home = fileManager->homeDirectoryForCurrentUser();
 
     auto inventory = std::make_shared<AppInventory>(fileManager);
-    auto scanner = std::make_shared<AppScanner>(fileManager, std::nullopt,
-                                                UrlPath::folderURL(QStringLiteral("/Library")),
-                                                UrlPath::folderURL(QStringLiteral("/private/var/db/receipts")));
+    auto scanner = std::make_shared<AppScanner>(
+        fileManager, std::nullopt, UrlPath::folderURL(QStringLiteral("/Library")),
+        UrlPath::folderURL(QStringLiteral("/private/var/db/receipts")),
+        ProgramFiles(JsonFile::supportFolder(*fileManager), Bundle::mainBundle().bundleIdentifier()));
     auto cleanupService = std::make_shared<CleanupService>(
         fileManager, std::make_shared<WorkspaceRecycleTrashProvider>(Workspace::sharedWorkspace(), fileManager),
         std::make_shared<FinderTrashProvider>(fileManager, finderScriptTimeoutSeconds));

@@ -740,7 +740,7 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
     // Only an existing local bundle can be scanned; one gone since (a Smart Delete event's
     // bundle emptied from the Trash) has no record.
     const QUrl appURL = appURLFromDrop(url);
-    const std::optional<AppRecord> record =
+    std::optional<AppRecord> record =
         url.isLocalFile() && FileManager::defaultManager()->fileExists(appURL.toLocalFile())
             ? m_inventory->record(appURL, false)
             : std::nullopt;
@@ -748,23 +748,62 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
         setStatusMessage(QStringLiteral("Drop a .app bundle to scan it."));
         return;
     }
-    setSelectedApp(record);
     // A bundle in the Trash is scanned, but it is not an installed application.
-    if (!m_appIndexOfURL.contains(AppRecordIdentity::bundleKey(record->url())) &&
-        !Trash(homePath()).holds(record->url().toLocalFile())) {
-        QList<AppRecord> apps = m_apps;
-        apps.append(*record);
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(apps.begin(), apps.end(), [&collator](const AppRecord &a, const AppRecord &b) {
-            return collator.compare(a.name(), b.name()) < 0;
-        });
-        setApps(apps);
-        // The new row is sized like the listed ones; a running load sizes its own list.
-        if (!m_isInventoryLoading)
-            startInventoryEnrichment(m_apps);
+    if (!Trash(homePath()).holds(record->url().toLocalFile())) {
+        // One bundle, one row, whichever link led to it: a listed bundle is scanned under
+        // its row's URL, a new one is listed under its real place.
+        const std::optional<QString> place = UrlPath::realPlace(record->url().toLocalFile());
+        if (const qsizetype listed = listedIndexOfBundle(*record, place); listed >= 0) {
+            if (m_apps[listed].url() != record->url())
+                record = m_inventory->record(m_apps[listed].url(), false).value_or(*record);
+        } else {
+            if (place && AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*place)) !=
+                             AppRecordIdentity::bundleKey(record->url()))
+                record = m_inventory->record(QUrl::fromLocalFile(*place), false).value_or(*record);
+            appendApp(*record);
+        }
     }
+    setSelectedApp(record);
     scan(*record);
+}
+
+// The row of the record's bundle: by its URL or its real place, else a row of the same
+// bundle identifier (read from the same Info.plist) whose real place is the record's. -1
+// when there is none.
+qsizetype KorvaneViewModel::listedIndexOfBundle(const AppRecord &record, const std::optional<QString> &realPlace) const
+{
+    if (const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(record.url()), -1); index >= 0)
+        return index;
+    if (!realPlace)
+        return -1;
+    const QString realKey = AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*realPlace));
+    if (const qsizetype index = m_appIndexOfURL.value(realKey, -1); index >= 0)
+        return index;
+    const QString place = UnicodeText::canonical(*realPlace);
+    for (qsizetype index = 0; index < m_apps.size(); ++index) {
+        const AppRecord &app = m_apps[index];
+        if (app.bundleIdentifier() != record.bundleIdentifier())
+            continue;
+        const std::optional<QString> appPlace = UrlPath::realPlace(app.url().toLocalFile());
+        if (appPlace && UnicodeText::canonical(*appPlace) == place)
+            return index;
+    }
+    return -1;
+}
+
+void KorvaneViewModel::appendApp(const AppRecord &record)
+{
+    QList<AppRecord> apps = m_apps;
+    apps.append(record);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(apps.begin(), apps.end(), [&collator](const AppRecord &a, const AppRecord &b) {
+        return collator.compare(a.name(), b.name()) < 0;
+    });
+    setApps(apps);
+    // The new row is sized like the listed ones; a running load sizes its own list.
+    if (!m_isInventoryLoading)
+        startInventoryEnrichment(m_apps);
 }
 
 void KorvaneViewModel::toggleSelection(const FileCandidate &candidate, bool isSelected)

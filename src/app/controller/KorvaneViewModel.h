@@ -291,6 +291,9 @@ private:
     void startInventoryEnrichment(const QList<AppRecord> &apps);
     void applySizedRecord(const AppRecord &record);
     void indexAppURLs();
+    qsizetype listedIndexOfBundle(const AppRecord &record, const std::optional<QString> &realPlace) const;
+    // Adds a row in name order.
+    void appendApp(const AppRecord &record);
     void replaceAppRecord(const AppRecord &record);
     // Drops the applications whose bundle the session moved to the Trash.
     void dropMovedApps(const CleanupSession &session);

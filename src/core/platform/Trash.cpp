@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -61,16 +60,7 @@ qsizetype nameMaxOf(const QString &folder)
     return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
-// The path with every link resolved; none when it cannot be resolved.
-std::optional<QString> realPlace(const QString &path)
-{
-    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString place = QFile::decodeName(resolved);
-    std::free(resolved);
-    return place;
-}
+using UrlPath::realPlace;
 
 // The entry's folder with every link resolved, and its own name; none when the folder
 // cannot be resolved. A path ending in "." or ".." is resolved whole.

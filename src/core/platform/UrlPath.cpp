@@ -1,5 +1,9 @@
 #include "platform/UrlPath.h"
 
+#include <QFile>
+
+#include <cstdlib>
+
 namespace UrlPath {
 
 namespace {
@@ -47,6 +51,16 @@ bool isStrictlyInside(const QString &path, const QString &folderPath)
 QUrl folderURL(const QString &path)
 {
     return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+}
+
+std::optional<QString> realPlace(const QString &path)
+{
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QString place = QFile::decodeName(resolved);
+    std::free(resolved);
+    return place;
 }
 
 } // namespace UrlPath

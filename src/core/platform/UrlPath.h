@@ -3,8 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // Name and folder arithmetic on slash-separated paths. Callers choose the path
-// (url.path(), toLocalFile() or a standardized one); nothing here touches the disk.
+// (url.path(), toLocalFile() or a standardized one); nothing here touches the disk but
+// realPlace().
 namespace UrlPath {
 
 // The last component, trailing slashes ignored; empty for "/" and "".
@@ -26,5 +29,9 @@ bool isStrictlyInside(const QString &path, const QString &folderPath);
 
 // A file URL marked as a folder by one trailing "/".
 QUrl folderURL(const QString &path);
+
+// The real place of the item at `path`: the absolute path with every link resolved. None
+// when it cannot be resolved (a missing item, a dangling link, an unreadable folder).
+std::optional<QString> realPlace(const QString &path);
 
 } // namespace UrlPath

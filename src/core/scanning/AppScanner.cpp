@@ -257,7 +257,7 @@ private:
 } // namespace
 
 AppScanner::AppScanner(std::shared_ptr<FileManager> fileManager, std::optional<QUrl> homeDirectory,
-                       QUrl globalLibraryURL, QUrl receiptsURL)
+                       QUrl globalLibraryURL, QUrl receiptsURL, ProgramFiles programFiles)
     : m_fileManager(std::move(fileManager)),
       m_inspector(m_fileManager),
       m_homeDirectory(homeDirectory
@@ -265,6 +265,7 @@ AppScanner::AppScanner(std::shared_ptr<FileManager> fileManager, std::optional<Q
                           : QUrl::fromLocalFile(m_fileManager->homeDirectoryForCurrentUser())),
       m_globalLibraryURL(std::move(globalLibraryURL)),
       m_receiptsURL(std::move(receiptsURL)),
+      m_programFiles(std::move(programFiles)),
       m_userLibraryPath(joined(pathOf(m_homeDirectory), QStringLiteral("Library")))
 {
     for (const char *folder : {"Application Scripts", "Containers", "Group Containers"})
@@ -430,7 +431,7 @@ void AppScanner::record(const QUrl &url, CandidateCategory category, Confidence 
                         CandidateCollector &collector, const Predicate &isCancelled) const
 {
     throwIfCancelled(isCancelled);
-    if (!m_fileManager->fileExists(url.toLocalFile()))
+    if (!m_fileManager->fileExists(url.toLocalFile()) || m_programFiles.contains(url))
         return;
     throwIfCancelled(isCancelled);
     // The collector keeps the first finding of the highest confidence, so an item the top
@@ -478,7 +479,7 @@ QList<OrphanGroup> AppScanner::findOrphans(const QList<AppRecord> &installedApps
         for (const QUrl &child : m_inspector.childURLs(folder)) {
             throwIfCancelled(isCancelled);
             const QString identifier = orphanIdentifier(child);
-            if (!isOrphanCandidate(child, root.category, identifier, known))
+            if (!isOrphanCandidate(child, root.category, identifier, known) || m_programFiles.contains(child))
                 continue;
             throwIfCancelled(isCancelled);
             const FileSystemMetadata measured = measure(child, root.category, isCancelled);

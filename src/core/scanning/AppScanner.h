@@ -5,6 +5,7 @@
 #include "model/ScanResult.h"
 #include "scanning/FileSystemInspector.h"
 #include "scanning/KorvaneNameMatching.h"
+#include "scanning/ProgramFiles.h"
 
 #include <QUrl>
 
@@ -24,8 +25,9 @@ public:
     using Predicate = std::function<bool()>;
 
     // Without a home folder, the file manager's home folder of the current user is scanned.
+    // The program's own files are never proposed.
     AppScanner(std::shared_ptr<FileManager> fileManager, std::optional<QUrl> homeDirectory,
-               QUrl globalLibraryURL, QUrl receiptsURL);
+               QUrl globalLibraryURL, QUrl receiptsURL, ProgramFiles programFiles = {});
 
     // The application's bundle and the items carrying its bundle identifier, its name or its
     // executable name, de-duplicated and sorted, with the scan's warnings. Throws
@@ -67,6 +69,7 @@ private:
     QUrl m_homeDirectory;
     QUrl m_globalLibraryURL;
     QUrl m_receiptsURL;
+    ProgramFiles m_programFiles;
     QString m_userLibraryPath; // home + "Library", standardized
     QStringList m_shallowRoots; // canonical paths of the folders whose items are never walked
 };

@@ -72,13 +72,17 @@ bool SmartDeleteEventStore::savePendingEventIfNew(const SmartDeleteEvent &event)
     const std::lock_guard guard(m_lock);
     const QString appPath = FileCandidate::standardizedPath(event.appURL());
 
+    // A bundle recorded less than 2 seconds before, or later (an older event), is the same
+    // arrival seen again. One seen after that left the Trash and was trashed anew: its event
+    // replaces the pending one of its earlier arrival, with the new time.
+    const auto isDuplicate = [&](const QString &recordedPath, const QDateTime &recordedAt) {
+        return recordedPath == appPath && recordedAt.msecsTo(event.detectedAt()) < duplicateWindowMSecs;
+    };
     if (const std::optional<SmartDeleteEvent> pending = readPendingEvent();
-        pending && FileCandidate::standardizedPath(pending->appURL()) == appPath)
+        pending && isDuplicate(FileCandidate::standardizedPath(pending->appURL()), pending->detectedAt()))
         return false;
-    // An event older than the last one recorded for the bundle is a duplicate as well.
     if (const std::optional<LastSeenEvent> lastSeen = readLastSeen();
-        lastSeen && lastSeen->appPath == appPath
-        && lastSeen->detectedAt.msecsTo(event.detectedAt()) < duplicateWindowMSecs)
+        lastSeen && isDuplicate(lastSeen->appPath, lastSeen->detectedAt))
         return false;
 
     m_pendingEventFile.write(encode(event));

@@ -31,10 +31,10 @@ public:
     // Never fails and leaves the file in place.
     std::optional<SmartDeleteEvent> loadPendingEvent();
 
-    // Records the event as the pending one, replacing an event of another bundle. False,
-    // writing nothing, when the pending event names the same bundle (by standardized path)
-    // or the last recorded event named it less than 2 seconds before. Throws PlatformError
-    // when a folder or file cannot be written.
+    // Records the event as the pending one, replacing the event pending there. False,
+    // writing nothing, when the pending event or the last recorded one names the same
+    // bundle (by standardized path) less than 2 seconds before the event's time, or after
+    // it. Throws PlatformError when a folder or file cannot be written.
     bool savePendingEventIfNew(const SmartDeleteEvent &event);
 
     // Deletes the pending-event file; a missing file is no error, a failed removal throws.

@@ -55,6 +55,33 @@ demo_check_sandbox() {
     fi
 }
 
+# Fails with one line when the display the window is to open on cannot be reached from the
+# namespace: it reaches a local X server only through its socket /tmp/.X11-unix/X<n>, and a
+# Wayland compositor through its socket in $XDG_RUNTIME_DIR.
+demo_check_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        local host=${DISPLAY%%:*} number=${DISPLAY#*:}
+        number=${number%%.*}
+        if { [ -n "$host" ] && [ "$host" != unix ]; } || [[ ! $number =~ ^[0-9]+$ ]]; then
+            echo "demo: DISPLAY=$DISPLAY is not a local X display (:<n>), the only kind the demo's namespace reaches; unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+        if [ ! -S "/tmp/.X11-unix/X$number" ]; then
+            echo "demo: no X server for DISPLAY=$DISPLAY (no socket /tmp/.X11-unix/X$number); unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+        if command -v xdotool >/dev/null && ! DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
+            echo "demo: the X server for DISPLAY=$DISPLAY does not answer on /tmp/.X11-unix/X$number; unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+    elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ $WAYLAND_DISPLAY == */* ]] || [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
+            echo "demo: no Wayland compositor for WAYLAND_DISPLAY=$WAYLAND_DISPLAY (no socket of that name in XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-}); unset WAYLAND_DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+    fi
+}
+
 # The entries of world.txt of one kind, fields trimmed and separated by tabs.
 demo_entries() {
     sed -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$demo_source_dir/world.txt" |

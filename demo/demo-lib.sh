@@ -55,6 +55,33 @@ demo_check_sandbox() {
     fi
 }
 
+# Fails with one line when the display the window is to open on cannot be reached from the
+# namespace: it reaches a local X server only through its socket /tmp/.X11-unix/X<n>, and a
+# Wayland compositor through its socket in $XDG_RUNTIME_DIR.
+demo_check_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        local host=${DISPLAY%%:*} number=${DISPLAY#*:}
+        number=${number%%.*}
+        if { [ -n "$host" ] && [ "$host" != unix ]; } || [[ ! $number =~ ^[0-9]+$ ]]; then
+            echo "demo: DISPLAY=$DISPLAY is not a local X display (:<n>), the only kind the demo's namespace reaches; unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+        if [ ! -S "/tmp/.X11-unix/X$number" ]; then
+            echo "demo: no X server for DISPLAY=$DISPLAY (no socket /tmp/.X11-unix/X$number); unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+        if command -v xdotool >/dev/null && ! DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1; then
+            echo "demo: the X server for DISPLAY=$DISPLAY does not answer on /tmp/.X11-unix/X$number; unset DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+    elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        if [ -z "${XDG_RUNTIME_DIR:-}" ] || [[ $WAYLAND_DISPLAY == */* ]] || [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
+            echo "demo: no Wayland compositor for WAYLAND_DISPLAY=$WAYLAND_DISPLAY (no socket of that name in XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-}); unset WAYLAND_DISPLAY to run the demo under a virtual X server" >&2
+            return 1
+        fi
+    fi
+}
+
 # The entries of world.txt of one kind, fields trimmed and separated by tabs.
 demo_entries() {
     sed -e '/^[[:space:]]*#/d' -e '/^[[:space:]]*$/d' "$demo_source_dir/world.txt" |
@@ -206,7 +233,8 @@ demo_stop() {
     return 0
 }
 
-# Waits up to $2 tenths of a second for the command $3... to succeed.
+# Waits up to $2 tenths of a second for the command $3... to succeed. The bounds only catch a
+# hang: a sanitizer build on a loaded machine may take long for every step.
 demo_wait_for() { # what tenths command...
     local what=$1 tenths=$2
     shift 2
@@ -222,7 +250,7 @@ demo_start_xvfb() { # run-dir
     rm -f "$number_file"
     Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     demo_xvfb_pid=$!
-    demo_wait_for "the X server" 100 test -s "$number_file" || return 1
+    demo_wait_for "the X server" 600 test -s "$number_file" || return 1
     export DISPLAY=":$(cat "$number_file")"
     unset WAYLAND_DISPLAY XAUTHORITY
 }
@@ -253,7 +281,7 @@ demo_screenshot() { # run-dir name
 
 # Takes screenshots until two in a row are the same, so the screen has settled.
 demo_settle() { # run-dir
-    local previous="" current tries=50
+    local previous="" current tries=300
     while ((tries-- > 0)); do
         sleep 0.2
         current=$(import -window root rgb:- | md5sum)
@@ -288,7 +316,7 @@ demo_menu_command() { # run-dir window downs
 
 # Waits until the screen differs from the one whose checksum is given, then for it to settle.
 demo_wait_for_change() { # run-dir checksum
-    demo_wait_for "the screen to change" 300 demo_screen_differs "$2" && demo_settle "$1"
+    demo_wait_for "the screen to change" 600 demo_screen_differs "$2" && demo_settle "$1"
 }
 
 demo_screen_checksum() {
@@ -309,7 +337,7 @@ demo_screen_differs() { # checksum
 demo_road() { # run-dir bundle
     local run=$1 window before
     demo_start_sandbox "$run" "$2"
-    demo_wait_for "the window" 300 demo_window || return 1
+    demo_wait_for "the window" 1200 demo_window || return 1
     window=$(demo_window)
     demo_pointer_away
     demo_settle "$run" && demo_screenshot "$run" 01-drop-screen || return 1
@@ -321,7 +349,7 @@ demo_road() { # run-dir bundle
     local history="$run/root$demo_home/Library/Application Support/Korvane/cleanup-history.json" recorded
     recorded=$(md5sum <"$history")
     demo_key "$window" Return &&
-        demo_wait_for "the removal to be recorded in the history" 600 demo_file_differs "$history" "$recorded" &&
+        demo_wait_for "the removal to be recorded in the history" 1200 demo_file_differs "$history" "$recorded" &&
         demo_settle "$run" && demo_screenshot "$run" 03-removed || return 1
 
     before=$(demo_screen_checksum)

@@ -41,7 +41,7 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
         model = std::move(made);
     });
     QVERIFY(!model);
-    QTRY_VERIFY_WITH_TIMEOUT(model, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(model, hangBoundMs);
     QCOMPARE(statusWhenMade, QStringLiteral("Loading installed apps\u2026"));
     QVERIFY(loadingWhenMade);
     QCOMPARE(model->history(), QList<CleanupSession>{stored});
@@ -49,7 +49,7 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
     QCOMPARE(model->smartDeleteStatus(), SmartDeleteServiceStatus::notFound);
     QVERIFY(!model->settings().smartDeleteEnabled);
 
-    QTRY_COMPARE_WITH_TIMEOUT(model->statusMessage(), QStringLiteral("Ready"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->statusMessage(), QStringLiteral("Ready"), hangBoundMs);
     const QList<AppRecord> apps = model->apps();
     const auto listed = std::find_if(apps.begin(), apps.end(), [&foo](const AppRecord &app) {
         return QDir::cleanPath(app.url().toLocalFile()) == foo;

@@ -5,19 +5,27 @@
 #include "platform/Bundle.h"
 #include "smartdelete/SmartDeleteEventStore.h"
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 // The built main bundle, and the real program started twice with a fixture home.
 
 namespace {
 
 const QString mainBundle = QStringLiteral(KORVANE_MAIN_BUNDLE);
+// Waits for the program catch only a hang, and outlast a later start's own wait for the
+// running one's answer, so that its message is what a failure shows.
+constexpr int programBoundMs = 2 * hangBoundMs;
 
 // An ICNS file: "icns", the file's length, then elements (type, length with header) that
 // fill the rest exactly. Returns the element types, or none when the layout is broken.
@@ -50,7 +58,7 @@ private slots:
     void bundleDescribesTheProgram();
     void iconIsAValidIcns();
     void secondStartHandsOverAndTheFirstEndsCleanly();
-    void secondStartHandsOverWhileALargeHistoryLoads();
+    void secondStartHandsOverWhileTheHistoryReadIsHeld();
     void controllerTakesThePendingSmartDeleteEvent();
 
 private:
@@ -81,9 +89,9 @@ void KorvaneProgramTest::cleanup()
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
-        if (!process->waitForFinished(5000)) {
+        if (!process->waitForFinished(programBoundMs)) {
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(programBoundMs);
         }
     }
 }
@@ -107,7 +115,7 @@ void KorvaneProgramTest::start(QProcess &process, const QStringList &arguments)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(mainBundle + QStringLiteral("/Contents/MacOS/Korvane"), arguments);
-    QVERIFY(process.waitForStarted(5000));
+    QVERIFY(process.waitForStarted(programBoundMs));
 }
 
 void KorvaneProgramTest::bundleDescribesTheProgram()
@@ -143,19 +151,19 @@ void KorvaneProgramTest::iconIsAValidIcns()
 void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()
 {
     start(m_first, {});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), programBoundMs);
 
     // The second start exits 0 only once the first has taken its URL, which its controller
     // then scans.
     start(m_second, {m_tree->path(QStringLiteral("home/Applications/Foo.app"))});
-    QVERIFY(m_second.waitForFinished(10000));
+    QVERIFY(m_second.waitForFinished(programBoundMs));
     QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_second.exitCode(), 0);
     QTest::qWait(500);
     QCOMPARE(m_first.state(), QProcess::Running);
 
     ::kill(pid_t(m_first.processId()), SIGTERM);
-    QVERIFY(m_first.waitForFinished(10000));
+    QVERIFY(m_first.waitForFinished(programBoundMs));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(socketPath()));
@@ -163,33 +171,46 @@ void KorvaneProgramTest::secondStartHandsOverAndTheFirstEndsCleanly()
 
     // With the first gone, the next start is the running one again.
     start(m_first, {});
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), programBoundMs);
     QCOMPARE(m_first.state(), QProcess::Running);
 }
 
-void KorvaneProgramTest::secondStartHandsOverWhileALargeHistoryLoads()
+void KorvaneProgramTest::secondStartHandsOverWhileTheHistoryReadIsHeld()
 {
-    m_tree->file(QStringLiteral("home/Library/Application Support/Korvane/cleanup-history.json"),
-                 largeHistoryDocument(51 * 1000 * 1000));
+    // The history file is a pipe: the first start's read of it waits until the test writes.
+    const QString history = m_tree->path(QStringLiteral("home/Library/Application Support/Korvane/cleanup-history.json"));
+    QVERIFY(QDir().mkpath(QFileInfo(history).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(history).constData(), 0600), 0);
 
-    QElapsedTimer sinceFirst;
     start(m_first, {});
-    sinceFirst.start();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
-    QTest::qWait(int(qMax<qint64>(0, 500 - sinceFirst.elapsed())));
+    // Opening the writing end succeeds only once the first has opened the pipe to read it.
+    int writer = -1;
+    const auto closeWriter = qScopeGuard([&] {
+        if (writer >= 0)
+            ::close(writer);
+    });
+    QVERIFY(QTest::qWaitFor([&] {
+        writer = ::open(QFile::encodeName(history).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, programBoundMs));
+    QVERIFY(QFileInfo::exists(socketPath()));
 
-    // Made while the first reads its history: answered at once all the same.
-    QElapsedTimer handOver;
-    handOver.start();
+    // Made while the read is held: answered all the same.
     start(m_second, {m_tree->path(QStringLiteral("home/Applications/Foo.app"))});
-    QVERIFY2(m_second.waitForFinished(1500), qPrintable(QString::number(handOver.elapsed()) + " ms"));
-    QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_second.exitCode(), 0);
+    const bool handedOver = m_second.waitForFinished(programBoundMs);
     QCOMPARE(m_first.state(), QProcess::Running);
 
-    // It ends cleanly, once the read in progress is done (slow in a sanitizer build).
+    // The read goes on with a history, and the first ends cleanly.
+    const QByteArray document = largeHistoryDocument(1);
+    const bool written = ::fcntl(writer, F_SETFL, 0) == 0
+        && ::write(writer, document.constData(), size_t(document.size())) == document.size();
+    ::close(std::exchange(writer, -1));
+    QVERIFY(handedOver);
+    QCOMPARE(m_second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_second.exitCode(), 0);
+    QVERIFY(written);
     ::kill(pid_t(m_first.processId()), SIGTERM);
-    QVERIFY(m_first.waitForFinished(60000));
+    QVERIFY(m_first.waitForFinished(programBoundMs));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 0);
 }
@@ -207,11 +228,11 @@ void KorvaneProgramTest::controllerTakesThePendingSmartDeleteEvent()
     QVERIFY(QFileInfo::exists(pendingEventPath()));
 
     start(m_first, {});
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pendingEventPath()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(pendingEventPath()), programBoundMs);
     QCOMPARE(m_first.state(), QProcess::Running);
 
     ::kill(pid_t(m_first.processId()), SIGTERM);
-    QVERIFY(m_first.waitForFinished(10000));
+    QVERIFY(m_first.waitForFinished(programBoundMs));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 0);
 }

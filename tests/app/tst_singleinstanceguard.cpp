@@ -3,6 +3,7 @@
 #include "platform/SingleInstanceGuard.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -49,7 +50,7 @@ QByteArray framed(const QByteArray &payload)
 }
 
 // Runs a later start's claim on its own thread while the test's event loop serves the
-// running guard. The claim gives up by itself within seconds, so this always returns.
+// running guard. The claim gives up by itself (a minute at most), so this always returns.
 SingleInstanceGuard::Role claimFromAnotherThread(const QString &identifier, const QList<QUrl> &urls)
 {
     std::atomic<bool> finished = false;
@@ -147,6 +148,8 @@ private slots:
     void anotherUserIsRefused();
     void leftoverSocketOfAnEndedInstanceIsReplaced();
     void lockedWithoutListenerFailsInsteadOfHanging();
+    void busyRunningInstanceIsWaitedFor();
+    void runningInstanceEndingWithoutAnswerFailsAtOnce();
     void lockFreedWhileWaitingMakesTheLaterStartRun();
     void openedUrlsFromArguments_data();
     void openedUrlsFromArguments();
@@ -254,10 +257,10 @@ void SingleInstanceGuardTest::foreignMessagesAreRefused()
 
     QLocalSocket client;
     client.connectToServer(SingleInstanceGuard::serverPath(m_identifier));
-    QVERIFY(client.waitForConnected(2000));
+    QVERIFY(client.waitForConnected(hangBoundMs));
     client.write(message);
     // Stalled or refused, the running guard drops the connection without an answer.
-    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, hangBoundMs);
     QCOMPARE(client.readAll(), QByteArray());
     QCOMPARE(activations.count(), 0);
     QCOMPARE(opened.count(), 0);
@@ -307,7 +310,7 @@ void SingleInstanceGuardTest::anotherUserIsRefused()
     }
     int status = 0;
     pid_t waited = 0;
-    for (QDeadlineTimer deadline(5000); waited == 0 && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(hangBoundMs); waited == 0 && !deadline.hasExpired();) {
         QTest::qWait(20);
         waited = ::waitpid(child, &status, WNOHANG);
     }
@@ -342,6 +345,73 @@ void SingleInstanceGuardTest::lockedWithoutListenerFailsInsteadOfHanging()
     SingleInstanceGuard later(m_identifier, [] { return false; });
     QCOMPARE(later.claim({}), SingleInstanceGuard::Role::Failed);
     QVERIFY(later.errorString().startsWith(QStringLiteral("Cannot reach the running Korvane")));
+}
+
+// The running instance's event loop does not run for longer than a start could once wait
+// (as while it loads its window on a loaded machine): the later start waits for its answer.
+void SingleInstanceGuardTest::busyRunningInstanceIsWaitedFor()
+{
+    SingleInstanceGuard running(m_identifier, [] { return true; });
+    QCOMPARE(running.claim({}), SingleInstanceGuard::Role::Running);
+    QSignalSpy opened(&running, &SingleInstanceGuard::urlsOpened);
+    const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::Failed;
+    QString error;
+    std::thread later([&] {
+        SingleInstanceGuard guard(m_identifier, [] { return false; });
+        role = guard.claim(urls);
+        error = guard.errorString();
+        finished = true;
+    });
+    // Busy: no event is processed here.
+    for (QDeadlineTimer busy(6000); !finished && !busy.hasExpired();)
+        QThread::msleep(10);
+    while (!finished)
+        QTest::qWait(10);
+    later.join();
+    QVERIFY2(role == SingleInstanceGuard::Role::HandedOver, qPrintable(error));
+    QCOMPARE(opened.count(), 1);
+}
+
+// A running instance that takes the message and ends (or crashes) without answering.
+void SingleInstanceGuardTest::runningInstanceEndingWithoutAnswerFailsAtOnce()
+{
+    const QString path = SingleInstanceGuard::serverPath(m_identifier);
+    QLockFile lock(path + QStringLiteral(".lock"));
+    QVERIFY(lock.tryLock(0));
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> finished = false;
+    SingleInstanceGuard::Role role = SingleInstanceGuard::Role::HandedOver;
+    QString error;
+    std::thread later([&] {
+        SingleInstanceGuard guard(m_identifier, [] { return false; });
+        role = guard.claim(fileUrls({QStringLiteral("/Applications/Tool.app")}));
+        error = guard.errorString();
+        finished = true;
+    });
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char header[4];
+    const bool headerRead = connection >= 0 && ::read(connection, header, sizeof header) == sizeof header;
+    ::close(connection);
+    ::close(listener);
+    ::unlink(name.constData());
+    later.join();
+    QVERIFY(headerRead);
+    QCOMPARE(role, SingleInstanceGuard::Role::Failed);
+    QCOMPARE(error, QStringLiteral("The running Korvane did not answer."));
+    // Told by the closed connection, not by the long wait for a hung instance's answer.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed()) + " ms"));
 }
 
 void SingleInstanceGuardTest::lockFreedWhileWaitingMakesTheLaterStartRun()
@@ -502,7 +572,7 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
     QFETCH(int, spareDescriptors);
     QProcess host;
     host.start(HANDOVER_HOST_PATH, {m_identifier, QString::number(spareDescriptors)});
-    QVERIFY(host.waitForReadyRead(5000));
+    QVERIFY(host.waitForReadyRead(hangBoundMs));
     QCOMPARE(host.readLine(), QByteArray("listening\n"));
     const QList<QUrl> urls = fileUrls({QStringLiteral("/Applications/Tool.app")});
     const auto handOver = [&] {
@@ -511,7 +581,7 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
         return role == SingleInstanceGuard::Role::HandedOver ? QString() : later.errorString() + u'.';
     };
     QCOMPARE(handOver(), QString());
-    QVERIFY(host.waitForReadyRead(5000));
+    QVERIFY(host.waitForReadyRead(hangBoundMs));
     QCOMPARE(host.readLine(), QByteArray("file:///Applications/Tool.app\n"));
 
     const QByteArray path = QFile::encodeName(SingleInstanceGuard::serverPath(m_identifier));
@@ -520,7 +590,7 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     constexpr size_t floodSize = 200;
     std::vector<int> idle;
-    for (QDeadlineTimer deadline(10000); idle.size() < floodSize && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(hangBoundMs); idle.size() < floodSize && !deadline.hasExpired();) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         QVERIFY(fd >= 0);
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
@@ -540,7 +610,7 @@ void SingleInstanceGuardTest::floodOfIdleConnectionsDoesNotEndTheHandOver()
         ::close(fd);
     QCOMPARE(handOverError, QString());
     QCOMPARE(connected, floodSize);
-    QVERIFY(host.waitForReadyRead(5000));
+    QVERIFY(host.waitForReadyRead(hangBoundMs));
     QCOMPARE(host.readLine(), QByteArray("file:///Applications/Tool.app\n"));
     host.kill();
     host.waitForFinished();

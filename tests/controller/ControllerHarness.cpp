@@ -1,6 +1,7 @@
 #include "ControllerHarness.h"
 
 #include "BundleBuilder.h"
+#include "HangBound.h"
 #include "cleanup/AdministratorMoveTrashProvider.h"
 #include "cleanup/CleanupService.h"
 #include "cleanup/FinderTrashProvider.h"
@@ -62,7 +63,7 @@ void ControlledFileManager::walkDirectory(const QString &path, const WalkVisitor
 void GatedFileManager::holdAtTheGate() const
 {
     ++m_inFlight;
-    release.tryAcquire(1, 30000);
+    release.tryAcquire(1, hangBoundMs);
     --m_inFlight;
 }
 

@@ -40,7 +40,7 @@ private:
 
 // The file manager under the history store: FailingFileManager's refusals, and while
 // `holdWrites` or `holdReads` is set, each write or read of a file waits at a gate until the
-// test lets it through (30 s at most), so that a test sees it in flight.
+// test lets it through (the hang bound at most), so that a test sees it in flight.
 class GatedFileManager : public FailingFileManager {
 public:
     std::atomic<bool> holdWrites = false;

@@ -67,12 +67,12 @@ void BackgroundTaskTest::workRunsOffTheMainThreadAndSeesCancellation()
                 QThread::msleep(1);
             finished.release();
         });
-    QVERIFY(started.tryAcquire(1, 5000));
+    QVERIFY(started.tryAcquire(1, hangBoundMs));
     QVERIFY(workThread.load() != QThread::currentThread());
     QVERIFY(!task.isCancelled());
     task.cancel();
     QVERIFY(task.isCancelled());
-    QVERIFY(finished.tryAcquire(1, 5000));
+    QVERIFY(finished.tryAcquire(1, hangBoundMs));
 }
 
 void BackgroundTaskTest::everyStartedWorkRunsOnceAtItsPriority()

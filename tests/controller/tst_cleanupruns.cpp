@@ -189,7 +189,7 @@ void CleanupRunsTest::scanToolWithLeftovers(ControllerHarness &harness, QString 
 
     KorvaneViewModel &model = *harness.model;
     model.scan(harness.record(*bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     model.selectAllRemovable();
     QCOMPARE(model.selectedCandidates().size(), 6);
 }
@@ -221,7 +221,7 @@ void CleanupRunsTest::runToTheEnd(KorvaneViewModel &model, const std::function<v
 {
     start();
     QVERIFY(model.isCleanupRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
 }
 
@@ -229,7 +229,7 @@ void CleanupRunsTest::runUntilItEnds(KorvaneViewModel &model, const std::functio
 {
     start();
     QVERIFY(model.isCleanupRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
 }
 
 void CleanupRunsTest::administratorPassFollowsARefusedBundle_data()
@@ -607,7 +607,7 @@ void CleanupRunsTest::orphanCleanupPrunesResolvedCandidates()
     QAbstractItemModelTester historyTester(model.historyModel(), mode);
 
     model.showAdvanced(AdvancedDestination::leftovers);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), hangBoundMs);
     const QList<OrphanGroup> groups = model.orphanGroups();
     QStringList names;
     for (const OrphanGroup &group : groups)
@@ -679,7 +679,7 @@ void CleanupRunsTest::historyThatCannotBeWritten()
     QCOMPARE(history.size(), 1);
     model.showDropMode();
     model.scan(harness.record(bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     model.selectAllRemovable();
     harness.historyFiles->refusedWrites = {JsonFile::supportFolder(*harness.historyFiles)};
 
@@ -723,7 +723,7 @@ void CleanupRunsTest::nothingSelected()
 
     // An open Leftovers tab without a selection stays open.
     model.showAdvanced(AdvancedDestination::leftovers);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), hangBoundMs);
     model.moveSelectedOrphansToTrash();
     QCOMPARE(model.statusMessage(), QStringLiteral("Select leftover items to clean."));
     QCOMPARE(model.advancedDestination(), AdvancedDestination::leftovers);
@@ -806,13 +806,13 @@ void CleanupRunsTest::everyChangeOfARunIsNotified()
     // Through both passes, then "Move with Finder" for the leftover that stayed.
     model.moveSelectedToTrash();
     check("run started");
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
     check("run ended");
     QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
     model.moveFailedItemsWithFinder();
     check("Finder run started");
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
     check("Finder run ended");
     QCOMPARE(model.mode(), KorvaneMode::success);
@@ -854,7 +854,7 @@ void CleanupRunsTest::recordingLeavesTheEventLoopAnswering()
     QVERIFY(QDir().mkpath(QFileInfo(historyPath).path()));
     FileManager::defaultManager()->writeFileAtomically(historyPath, largeHistoryDocument(2000000));
     model.startUp();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isInventoryLoading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isInventoryLoading(), hangBoundMs);
     const QList<CleanupSession> stored = model.history();
     QVERIFY(stored.size() > 1);
     QString bundle;
@@ -867,7 +867,7 @@ void CleanupRunsTest::recordingLeavesTheEventLoopAnswering()
     runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, hangBoundMs);
     QCOMPARE(model.mode(), KorvaneMode::success);
     QCOMPARE(model.statusMessage(), QStringLiteral("1 item moved to Trash."));
     QCOMPARE(model.history(), stored);
@@ -877,7 +877,7 @@ void CleanupRunsTest::recordingLeavesTheEventLoopAnswering()
     QCOMPARE(harness.historyFiles->inFlight(), 1);
 
     harness.historyFiles->release.release();
-    QTRY_COMPARE_WITH_TIMEOUT(model.history().size(), stored.size() + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(model.history().size(), stored.size() + 1, hangBoundMs);
     QCOMPARE(model.history().first().id(), model.lastCleanupSession()->id());
     QCOMPARE(model.history().mid(1), stored);
     QCOMPARE(storedHistory(harness), model.history());
@@ -904,7 +904,7 @@ void CleanupRunsTest::runsEndingDuringAWriteAreAllRecorded()
     harness.historyFiles->holdWrites = true;
 
     runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
-    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, hangBoundMs);
     const CleanupSession first = *model.lastCleanupSession();
     QCOMPARE(first.failedCount(), 2);
     runUntilItEnds(model, [&] { model.moveFailedItemsWithFinder(); });
@@ -942,7 +942,7 @@ void CleanupRunsTest::ownRemovalStillBeingWrittenIsNotScanned()
     harness.historyFiles->holdWrites = true;
     model.setSelectedCandidateIDs({idOf(bundle)});
     runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
-    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, hangBoundMs);
     const std::optional<QUrl> trashed = model.lastCleanupSession()->items().first().trashedURL();
     QVERIFY(trashed && QFileInfo(trashed->toLocalFile()).isDir());
     model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[0])});
@@ -981,7 +981,7 @@ void CleanupRunsTest::teardownDuringAWriteKeepsTheSession()
     runUntilItEnds(model, [&] { model.moveSelectedToTrash(); });
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, hangBoundMs);
     const QUuid session = model.lastCleanupSession()->id();
 
     // Let through from another thread, well after the teardown has begun: a teardown that

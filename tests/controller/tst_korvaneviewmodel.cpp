@@ -159,7 +159,7 @@ void KorvaneViewModelTest::everyChangeIsNotified()
     const auto step = [&](const char *name, const std::function<void()> &operation,
                           const std::function<bool()> &done) {
         operation();
-        QTRY_VERIFY2_WITH_TIMEOUT(done(), name, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(done(), name, hangBoundMs);
         QVERIFY(drainBackgroundWork());
         const QStringList unnotified = watcher.unnotifiedChanges();
         QVERIFY2(unnotified.isEmpty(), qPrintable(QString::fromLatin1(name) + ": " + unnotified.join(", ")));
@@ -374,7 +374,7 @@ void KorvaneViewModelTest::scanShowsItsResult()
     QVERIFY(model.isBusy());
     QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Bar\u2026"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     QVERIFY(!model.isBusy());
     QVERIFY(model.scanResult());
     const QList<FileCandidate> candidates = model.scanResult()->candidates();
@@ -430,7 +430,7 @@ void KorvaneViewModelTest::replacedScanShowsOnlyTheSecond()
             [&] { statuses.append(model.statusMessage().value_or(QString())); });
 
     model.scan(harness.record(first));
-    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, hangBoundMs));
     model.scan(second);
     QTRY_VERIFY(!model.isScanning());
     QCOMPARE(model.scanResult()->app(), second);
@@ -455,7 +455,7 @@ void KorvaneViewModelTest::cancelScanIsImmediateAndFinal()
     harness.files->gatePath = bundle;
 
     model.scan(harness.record(bundle));
-    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, hangBoundMs));
     model.cancelScan();
     QCOMPARE(model.statusMessage(), QStringLiteral("Scan canceled."));
     QVERIFY(!model.isScanning());
@@ -789,7 +789,7 @@ void KorvaneViewModelTest::navigationLeavesAScan()
             [&] { statuses.append(model.statusMessage().value_or(QString())); });
 
     model.scan(harness.record(bundle));
-    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, hangBoundMs));
     model.showDropMode();
     QCOMPARE(model.mode(), KorvaneMode::drop);
     QCOMPARE(model.statusMessage(), ready);
@@ -820,7 +820,7 @@ void KorvaneViewModelTest::loadDuringAScanSaysReady()
     KorvaneViewModel &model = *harness.model;
 
     model.scan(harness.record(bundle));
-    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, hangBoundMs));
     model.startInventoryLoad();
     QTRY_COMPARE(model.statusMessage(), ready);
     QVERIFY(model.isScanning());
@@ -854,7 +854,7 @@ void KorvaneViewModelTest::scanLeavesTheMainThreadFree()
     clock.start();
     ticker.start();
     model.scan(app);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     ticker.stop();
     QVERIFY(model.scanResult());
     // The event loop kept running while the walk slept through hundreds of entries. The

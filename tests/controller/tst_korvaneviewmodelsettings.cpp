@@ -241,7 +241,7 @@ void KorvaneViewModelSettingsTest::reloadLeavesARunningScan()
     KorvaneViewModel &model = *harness.model;
 
     model.scan(harness.record(bundle));
-    QVERIFY(harness.files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(harness.files->gateReached.tryAcquire(1, hangBoundMs));
     model.reload();
     QVERIFY(model.isInventoryLoading());
     QVERIFY(model.isScanning());
@@ -270,7 +270,7 @@ void KorvaneViewModelSettingsTest::reloadReadsTheHistoryOffTheMainThread()
     harness.historyFiles->holdReads = true;
 
     model.reload();
-    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.historyFiles->inFlight(), 1, hangBoundMs);
     bool fired = false;
     QTimer::singleShot(1, &model, [&] { fired = true; });
     QTRY_VERIFY(fired);
@@ -279,7 +279,7 @@ void KorvaneViewModelSettingsTest::reloadReadsTheHistoryOffTheMainThread()
 
     harness.historyFiles->holdReads = false;
     harness.historyFiles->release.release();
-    QTRY_COMPARE_WITH_TIMEOUT(model.history(), (QList<CleanupSession>{later, earlier}), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(model.history(), (QList<CleanupSession>{later, earlier}), hangBoundMs);
 }
 
 void KorvaneViewModelSettingsTest::saveSettings_data()
@@ -588,7 +588,7 @@ void KorvaneViewModelSettingsTest::everyChangeIsNotified()
 
     const auto step = [&](const char *name, const std::function<void()> &operation) {
         operation();
-        QTRY_VERIFY2_WITH_TIMEOUT(!model.isBusy(), name, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!model.isBusy(), name, hangBoundMs);
         QVERIFY(drainBackgroundWork());
         const QStringList unnotified = watcher.unnotifiedChanges();
         QVERIFY2(unnotified.isEmpty(), qPrintable(QString::fromLatin1(name) + ": " + unnotified.join(", ")));

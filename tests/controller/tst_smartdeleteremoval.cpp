@@ -125,7 +125,7 @@ void SmartDeleteRemovalTest::startUpListing()
 {
     KorvaneViewModel &model = *m_harness->model;
     model.startUp();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.statusMessage() == QStringLiteral("Ready"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.statusMessage() == QStringLiteral("Ready"), hangBoundMs);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
     QCoreApplication::processEvents();
 }
@@ -150,11 +150,11 @@ void SmartDeleteRemovalTest::removingATrashedApplicationEndsTheRoad()
 
     model.consumePendingSmartDeleteEvent();
     QVERIFY(model.isScanning());
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     QVERIFY(model.selectedCandidateIDs().contains(FileCandidate::standardizedPath(QUrl::fromLocalFile(trashed))));
     QCOMPARE(model.selectedCandidates().size(), 3);
     model.moveSelectedToTrash();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
 
     QCOMPARE(model.mode(), KorvaneMode::success);
@@ -214,7 +214,7 @@ void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
     QCOMPARE(paths(model.apps()), QStringList{bundle});
 
     model.handleDroppedURL(QUrl::fromLocalFile(bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     QCOMPARE(model.selectedCandidates().size(), 3);
     model.moveSelectedToTrash();
     QVERIFY(model.isCleanupRunning());
@@ -222,13 +222,13 @@ void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
         // The helper's event lands while the outcome has not reached the main thread.
         QElapsedTimer waited;
         waited.start();
-        while (pendingAppPath() != trashed && waited.elapsed() < 20000)
+        while (pendingAppPath() != trashed && waited.elapsed() < hangBoundMs)
             QThread::msleep(10);
         QCOMPARE(pendingAppPath(), trashed);
         QVERIFY(model.isCleanupRunning());
         activate(model);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QTRY_COMPARE(launches(), 1);
     QCOMPARE(model.mode(), KorvaneMode::success);
     const QString outcome = historyWritable ? QStringLiteral("3 items moved to Trash.")
@@ -327,10 +327,10 @@ void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists()
     QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), trashed);
     QVERIFY(!paths(model.apps()).contains(trashed));
     QTRY_COMPARE(paths(model.apps()), QStringList{calcwise});
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     if (remove) {
         model.moveSelectedToTrash();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
         QCOMPARE(model.mode(), KorvaneMode::success);
         QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
     } else {

@@ -160,8 +160,9 @@ void ProcessCommandRunnerTest::failuresAndTimeouts_data()
     QTest::newRow("child exiting with 0 when terminated")
         << QByteArray("trap 'exit 0' TERM\necho partial\nsleep 120 &\nwait") << 0.3 << timedOut
         << QStringLiteral("Homebrew lookup timed out.");
+    // The text must be written before the timeout: a shell on a loaded machine may take a while.
     QTest::newRow("timed out child that wrote error text")
-        << QByteArray("echo 'still working' >&2\nsleep 120") << 0.3 << failed << QStringLiteral("still working");
+        << QByteArray("echo 'still working' >&2\nsleep 120") << 3.0 << failed << QStringLiteral("still working");
     QTest::newRow("zero timeout") << QByteArray("sleep 120") << 0.0 << timedOut
                                   << QStringLiteral("Homebrew lookup timed out.");
 }
@@ -218,12 +219,13 @@ void ProcessCommandRunnerTest::noProcessOutlivesTheCall_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<double>("timeout"); // negative: none
     QTest::addColumn<std::optional<QString>>("output");
-    // Each script writes its own process id and its background child's to the file "$1".
+    // Each script writes its own process id and its background child's to the file "$1",
+    // before the timeout, however slowly a shell starts on a loaded machine.
     QTest::newRow("silent child ended by the timeout")
-        << QByteArray("echo $$ > \"$1\"\nsleep 120 &\necho $! >> \"$1\"\nwait") << 0.3
+        << QByteArray("echo $$ > \"$1\"\nsleep 120 &\necho $! >> \"$1\"\nwait") << 3.0
         << std::optional<QString>();
     QTest::newRow("child and descendant ignoring the terminate request")
-        << QByteArray("trap '' TERM\necho $$ > \"$1\"\nsleep 120 &\necho $! >> \"$1\"\nwait") << 0.3
+        << QByteArray("trap '' TERM\necho $$ > \"$1\"\nsleep 120 &\necho $! >> \"$1\"\nwait") << 3.0
         << std::optional<QString>();
     QTest::newRow("descendant holding the pipes after a clean exit")
         << QByteArray("echo $$ > \"$1\"\nsleep 120 &\necho $! >> \"$1\"\necho done") << -1.0
@@ -252,7 +254,7 @@ void ProcessCommandRunnerTest::noProcessOutlivesTheCall()
     QVERIFY(child > 0 && descendant > 0);
     QVERIFY2(isGone(child), "the child was not reaped");
     // The descendant has been sent a kill; give the kernel a moment to finish it.
-    QTRY_VERIFY_WITH_TIMEOUT(isGone(descendant), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(descendant), hangBoundMs);
 }
 
 KORVANE_TEST_MAIN(ProcessCommandRunnerTest)

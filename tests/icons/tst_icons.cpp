@@ -141,7 +141,7 @@ QImage requestImage(QQuickAsyncImageProvider &provider, const QString &id, int s
 {
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(size, size)));
     QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-    if (!finished.wait(5000))
+    if (!finished.wait(hangBoundMs))
         return {};
     std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
     return texture ? texture->image() : QImage();
@@ -391,7 +391,7 @@ private slots:
         }
         const QImage application = adwaita("application-x-executable", 42);
         for (size_t i = 0; i < responses.size(); ++i) {
-            QVERIFY2(finished[i]->count() == 1 || finished[i]->wait(5000), qPrintable(bundles[i]));
+            QVERIFY2(finished[i]->count() == 1 || finished[i]->wait(hangBoundMs), qPrintable(bundles[i]));
             std::unique_ptr<QQuickTextureFactory> texture(responses[i]->textureFactory());
             QVERIFY2(texture && sameImage(texture->image(), application), qPrintable(bundles[i]));
         }

@@ -22,7 +22,6 @@ const QString loginItemsPath = QStringLiteral("Contents/Library/LoginItems");
 const QString helperBundleName = QStringLiteral("KorvaneSmartDeleteHelper.app");
 const QString helperExecutablePath =
     QStringLiteral("KorvaneSmartDeleteHelper.app/Contents/MacOS/KorvaneSmartDeleteHelper");
-constexpr int waitMs = 5000;
 
 // The stub helper appends its process number to "started" beside itself and sleeps as
 // that same process, so stopping it ends it. Its sleep time is unique to its bundle, so
@@ -206,7 +205,7 @@ QList<qint64> LoginItemTest::startedHelpers(const QString &mainBundle) const
 
 bool LoginItemTest::waitForHelpers(const QString &mainBundle, qsizetype count) const
 {
-    return QTest::qWaitFor([&] { return startedHelpers(mainBundle).size() >= count; }, waitMs);
+    return QTest::qWaitFor([&] { return startedHelpers(mainBundle).size() >= count; }, hangBoundMs);
 }
 
 SmartDeleteLoginItemService LoginItemTest::service(const QString &mainBundle) const
@@ -333,7 +332,7 @@ void LoginItemTest::registerWritesEntryAndUnregisterStopsHelper()
     loginItem.unregisterService();
     QVERIFY(!QFileInfo::exists(entryPath()));
     QCOMPARE(loginItem.status(), SmartDeleteServiceStatus::notRegistered);
-    QVERIFY(QTest::qWaitFor([&] { return processEnded(helper); }, waitMs));
+    QVERIFY(QTest::qWaitFor([&] { return processEnded(helper); }, hangBoundMs));
 }
 
 // The entry is launched by GLib's desktop-entry launcher, which reads it the way a
@@ -358,7 +357,7 @@ void LoginItemTest::entryRunsOnlyTheHelperWhateverThePath()
     QProcess launcher;
     launcher.setWorkingDirectory(m_case->path());
     launcher.start(gio, {QStringLiteral("launch"), entryPath()});
-    QVERIFY(launcher.waitForFinished(waitMs));
+    QVERIFY(launcher.waitForFinished(hangBoundMs));
     QVERIFY2(launcher.exitCode() == 0, launcher.readAllStandardError().constData());
     QVERIFY(waitForHelpers(mainBundle, 2));
     QVERIFY(!QFileInfo::exists(m_case->path() + "/pwned"));
@@ -377,12 +376,12 @@ void LoginItemTest::registerAgainAsksThePlatformAndKeepsOneHelper()
     QCOMPARE(loginItem.status(), SmartDeleteServiceStatus::enabled);
     QVERIFY(waitForHelpers(mainBundle, 2));
     const qint64 second = startedHelpers(mainBundle).at(1);
-    QVERIFY(QTest::qWaitFor([&] { return processEnded(first); }, waitMs));
+    QVERIFY(QTest::qWaitFor([&] { return processEnded(first); }, hangBoundMs));
     QVERIFY(!processEnded(second));
 
     // A helper that has ended is started again.
     ::kill(pid_t(second), SIGKILL);
-    QVERIFY(QTest::qWaitFor([&] { return processEnded(second); }, waitMs));
+    QVERIFY(QTest::qWaitFor([&] { return processEnded(second); }, hangBoundMs));
     loginItem.registerService();
     QVERIFY(waitForHelpers(mainBundle, 3));
     QVERIFY(!processEnded(startedHelpers(mainBundle).at(2)));
@@ -460,7 +459,7 @@ void LoginItemTest::platformFileErrorsArePassedOn()
     // The helper started for the refused entry is stopped again.
     const QString executable = mainBundle + '/' + loginItemsPath + '/' + helperExecutablePath;
     QVERIFY(QTest::qWaitFor([&] { return stubProcesses(executable, m_nextSleepSeconds).isEmpty(); },
-                            waitMs));
+                            hangBoundMs));
     QCOMPARE(loginItem.status(), SmartDeleteServiceStatus::notRegistered);
 
     m_fileManager->refusedWrites.clear();
@@ -511,7 +510,7 @@ void LoginItemTest::processIdentityNeverReachesAnotherProcess()
     QVERIFY(!other.waitForFinished(200));
 
     identity->terminate();
-    QVERIFY(other.waitForFinished(waitMs));
+    QVERIFY(other.waitForFinished(hangBoundMs));
     QCOMPARE(other.exitStatus(), QProcess::CrashExit);
     QVERIFY(!ProcessIdentity::fromText(QStringLiteral("boot 12")).has_value());
 }

@@ -38,7 +38,7 @@ void recycle(const QList<QUrl> &urls, Outcome &outcome)
         ++outcome.calls;
         done.release();
     });
-    QVERIFY(done.tryAcquire(1, 10000));
+    QVERIFY(done.tryAcquire(1, hangBoundMs));
     QThread::msleep(50); // a second call would arrive now
 }
 

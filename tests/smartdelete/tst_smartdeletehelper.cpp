@@ -178,7 +178,7 @@ void SmartDeleteHelperTest::twoBundlesAtOnceRecordOnlyTheNewer()
 void SmartDeleteHelperTest::endsCleanlyOnTermination()
 {
     m_helper.terminate();
-    QVERIFY(m_helper.waitForFinished());
+    QVERIFY(m_helper.waitForFinished(hangBoundMs));
     QCOMPARE(m_helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_helper.exitCode(), 0);
     QCOMPARE(launches(), 0);

@@ -1,5 +1,6 @@
 #include "HelperBundleCopy.h"
 
+#include "HangBound.h"
 #include "TreeBuilder.h"
 #include "platform/PropertyList.h"
 

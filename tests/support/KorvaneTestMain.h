@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HangBound.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HangBound.h"
+
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
@@ -49,7 +51,7 @@ public:
                                  QStringLiteral("--print-address"), QStringLiteral("--nofork"),
                                  QStringLiteral("--nopidfile")});
         while (!m_daemon.canReadLine()) {
-            if (!m_daemon.waitForReadyRead(10000)) {
+            if (!m_daemon.waitForReadyRead(hangBoundMs)) {
                 *failure = QStringLiteral("dbus-daemon printed no address: ") +
                            QString::fromLocal8Bit(m_daemon.readAllStandardError());
                 return {};

@@ -458,7 +458,7 @@ void TrashHelperTest::realToolRefusesWithAnErrorReply()
         environment.insert("PKEXEC_UID", pkexecUid);
     tool.setProcessEnvironment(environment);
     tool.start(KORVANE_TRASH_HELPER_PATH, expanded);
-    QVERIFY(tool.waitForFinished());
+    QVERIFY(tool.waitForFinished(hangBoundMs));
     QCOMPARE(tool.exitCode(), 1);
     const ParsedReply reply = parseReply(tool.readAllStandardOutput());
     QVERIFY(reply.isDictionary);
@@ -507,7 +507,7 @@ void TrashHelperTest::realToolMovesInsideASandbox()
 
     QProcess tool;
     tool.start(bwrap, arguments);
-    QVERIFY(tool.waitForFinished());
+    QVERIFY(tool.waitForFinished(hangBoundMs));
     QVERIFY2(tool.exitStatus() == QProcess::NormalExit, tool.readAllStandardError().constData());
     const ParsedReply reply = parseReply(tool.readAllStandardOutput());
     QVERIFY2(reply.isDictionary, tool.readAllStandardError().constData());

@@ -1,5 +1,6 @@
 #include "ViewHarness.h"
 
+#include "HangBound.h"
 #include "views/ViewEngine.h"
 
 #include <QDir>
@@ -63,17 +64,15 @@ std::unique_ptr<ViewHarness> ViewHarness::started(ControllerHarness &controller)
     auto views = std::make_unique<ViewHarness>(controller);
     if (!views->window())
         return nullptr;
-    for (int attempt = 0; attempt < 200 && controller.model->isInventoryLoading(); ++attempt)
-        QTest::qWait(50);
+    if (!QTest::qWaitFor([&] { return !controller.model->isInventoryLoading(); }, hangBoundMs))
+        qWarning("the inventory is still loading");
     return views;
 }
 
 QQuickItem *ViewHarness::waitForItem(const QString &objectName) const
 {
     QQuickItem *found = nullptr;
-    for (int attempt = 0; attempt < 100 && !(found = item(objectName)); ++attempt)
-        QTest::qWait(50);
-    if (!found)
+    if (!QTest::qWaitFor([&] { return (found = item(objectName)) != nullptr; }, hangBoundMs))
         qWarning("no visible item %s", qPrintable(objectName));
     return found;
 }

@@ -185,7 +185,7 @@ void ResultsViewsTest::scanTool()
     m_views->click(m_views->item("browseButton"));
     m_views->click(waitForItem("appRow:" + toolIdentifier));
     QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), hangBoundMs);
     QVERIFY(m_controller->model->scanResult());
 }
 
@@ -196,7 +196,7 @@ void ResultsViewsTest::scanMany()
     const QString bundle = m_controller->addApp(QStringLiteral("Many"), identifier);
     startWindow();
     m_controller->model->scan(m_controller->record(bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), hangBoundMs);
     QVERIFY(m_controller->model->scanResult());
     QVERIFY(m_controller->model->candidatesModel()->rows().size() >= 20);
     QVERIFY(waitForItem("candidateList"));
@@ -240,7 +240,7 @@ void ResultsViewsTest::selectOnly(const QStringList &paths)
 void ResultsViewsTest::removeSelected()
 {
     m_views->click(m_views->item("removeButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
 }
 
@@ -255,7 +255,7 @@ void ResultsViewsTest::waitingThenNoResultThenList()
     m_controller->files->gatePath = preferences;
     m_controller->model->setSelectedApp(m_controller->record(bundle));
     m_controller->model->scan(m_controller->record(bundle));
-    QVERIFY(m_controller->files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(m_controller->files->gateReached.tryAcquire(1, hangBoundMs));
 
     QCOMPARE(textOf(waitForItem("scanningText")), QStringLiteral("Scanning Tool..."));
     QCOMPARE(textOf(m_views->item("resultTitle")), QStringLiteral("Scanning Tool"));
@@ -806,7 +806,7 @@ void ResultsViewsTest::screensWithoutASession()
     m_controller->cleanupFiles->refusedWrites.clear();
 
     model.scanOrphans();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isOrphanScanRunning(), hangBoundMs);
     model.selectAllOrphans();
     QVERIFY(!model.selectedOrphanCandidates().isEmpty());
     model.moveSelectedOrphansToTrash();
@@ -827,7 +827,7 @@ void ResultsViewsTest::screensWithoutASession()
     } else {
         QCOMPARE(textOf(m_views->item("successTitle")), QStringLiteral("Cleanup complete"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
 }
 
@@ -888,7 +888,7 @@ void ResultsViewsTest::wholeRoad()
 
     m_controller->cleanupFiles->refusedWrites.clear();
     m_views->click(m_views->item("retryButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QTRY_COMPARE(model.mode(), KorvaneMode::success);
     QCOMPARE(textOf(waitForItem("successTitle")), QStringLiteral("1 item moved to Trash"));
     QVERIFY(!QFileInfo::exists(refusedPath));

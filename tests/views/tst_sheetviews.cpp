@@ -175,7 +175,7 @@ void SheetViewsTest::openLeftovers()
 {
     m_views->command("leftoversCommand");
     QTRY_VERIFY(m_views->item("leftoversView"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
 }
 
 void SheetViewsTest::leftoversWithoutGroups()
@@ -195,7 +195,7 @@ void SheetViewsTest::leftoversWithoutGroups()
     QVERIFY(drawnSide(m_views->item("scanButtonIndicator")) >= 14);
     QVERIFY(!m_views->item("leftoversFooter"));
     m_views->saveScreens("leftovers-scanning");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
     QVERIFY(waitForItem("orphanGroup:GoneSlow"));
     QVERIFY(m_views->item("leftoversFooter"));
 }
@@ -333,7 +333,7 @@ void SheetViewsTest::expansionSurvivesARescan()
     QTRY_COMPARE(textOf(scan), QStringLiteral("Scanning..."));
     QVERIFY(m_views->item("orphanGroupList"));
     QTRY_VERIFY(!m_views->item("groupCheckBox:GoneBeta")->property("checked").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
     QTRY_COMPARE(textOf(scan), QStringLiteral("Scan"));
     QVERIFY(m_views->item("orphanRow:" + beta));
     QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneAlpha.plist"))));
@@ -359,7 +359,7 @@ void SheetViewsTest::rescanChangesAnOpenGroup()
     // GoneAlpha is found again with a third leftover.
     const QString support = m_controller->fixture.userLibrary().file("Application Support/GoneAlpha/data", "s");
     m_views->click(m_views->item("scanOrphansButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
     QTRY_COMPARE(list->property("count").toInt(), 6);
     const QHash<int, QByteArray> names = rows->roleNames();
     QStringList shown;
@@ -443,14 +443,14 @@ void SheetViewsTest::orphanCleanupInTheHistory()
     // Return is the tab's default action: the sheet closes and the cleanup runs.
     m_views->key(Qt::Key_Return);
     QTRY_VERIFY(!m_controller->model->advancedDestination());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), hangBoundMs);
     QVERIFY(!QFileInfo::exists(beta));
     QVERIFY(QFileInfo::exists(alpha));
     QVERIFY(QFileInfo::exists(QDir::homePath() + "/.Trash/GoneBeta.plist"));
 
     m_views->command("historyCommand");
     // The session shows once it is written.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->history().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->history().isEmpty(), hangBoundMs);
     const QString id = m_controller->model->history().first().idText();
     QQuickItem *session = waitForItem("historySession:" + id);
     QVERIFY(session);
@@ -702,7 +702,7 @@ void SheetViewsTest::keyboardTicksAndOpens()
     // The tab's default action stays on Return.
     m_views->key(Qt::Key_Return);
     QTRY_VERIFY(!m_controller->model->advancedDestination());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), hangBoundMs);
 }
 
 void SheetViewsTest::inventoryColumns()
@@ -735,7 +735,7 @@ void SheetViewsTest::inventoryColumns()
         QCOMPARE(title->mapToScene({0, 0}).x(), cell->mapToScene({0, 0}).x());
         QCOMPARE(title->width(), cell->width());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(textOf(within(zen, "inventorySize")) != QStringLiteral("Zero KB"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(textOf(within(zen, "inventorySize")) != QStringLiteral("Zero KB"), hangBoundMs);
     QCOMPARE(m_views->item("inventoryRow:com.zen.zenthrop"), zen); // the row was updated, not rebuilt
     m_views->saveScreens("inventory");
 }

@@ -375,7 +375,7 @@ void WindowViewsTest::browserEmptyStates()
     m_controller->model->startUp();
     m_views = std::make_unique<ViewHarness>(*m_controller);
     m_controller->model->showAppBrowser();
-    QVERIFY(m_controller->files->gateReached.tryAcquire(1, 10000));
+    QVERIFY(m_controller->files->gateReached.tryAcquire(1, hangBoundMs));
     QTRY_COMPARE(textOf(m_views->item("emptyStateText")), QStringLiteral("Loading installed apps..."));
     // Regular size in the list area, small in the toolbar; both drawn across their size.
     QVERIFY(drawnSide(waitForItem("inventoryLoadingIndicator")) >= 28);

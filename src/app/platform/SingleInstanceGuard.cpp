@@ -27,7 +27,10 @@ constexpr qsizetype headerSize = 4;
 constexpr char acknowledgement = '\x06';
 constexpr int connectTimeoutMs = 5000;
 constexpr int connectAttemptMs = 500;
-constexpr int replyTimeoutMs = 5000;
+// The running instance answers from its event loop, which may be busy for a long while as
+// it starts, the more on a loaded machine: only one that stays silent this long counts as
+// hung. One that has ended closes the connection, which ends the wait at once.
+constexpr int replyTimeoutMs = 60000;
 constexpr int messageTimeoutMs = 2000;
 
 bool hasRuntimeDirectory()
@@ -215,11 +218,12 @@ bool SingleInstanceGuard::handOver(QLocalSocket &socket, const QList<QUrl> &urls
     QByteArray message(headerSize, '\0');
     qToBigEndian(quint32(payload.size()), message.data());
     message.append(payload);
+    const QDeadlineTimer deadline(replyTimeoutMs);
     socket.write(message);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(replyTimeoutMs)) {
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(deadline.remainingTime()))) {
     }
     char reply = 0;
-    if (socket.bytesToWrite() > 0 || !socket.waitForReadyRead(replyTimeoutMs)
+    if (socket.bytesToWrite() > 0 || !socket.waitForReadyRead(int(deadline.remainingTime()))
         || !socket.getChar(&reply) || reply != acknowledgement) {
         m_error = QStringLiteral("The running Korvane did not answer.");
         return false;

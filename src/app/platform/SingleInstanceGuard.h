@@ -36,8 +36,8 @@ public:
     // against `workingDirectory`; anything else is left out.
     static QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDirectory);
 
-    // Becomes the running instance, or hands `urls` to the one already running (blocking,
-    // a few seconds at most). On failure `errorString()` says why.
+    // Becomes the running instance, or hands `urls` to the one already running (blocking
+    // until it answers, ends or is taken for hung). On failure `errorString()` says why.
     Role claim(const QList<QUrl> &urls);
     QString errorString() const { return m_error; }
 

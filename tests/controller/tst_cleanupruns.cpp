@@ -385,8 +385,8 @@ void CleanupRunsTest::outcomeStaysOverAHeldEvent()
     QVERIFY(drainBackgroundWork());
     const KorvaneMode outcome = approved ? KorvaneMode::success : KorvaneMode::cleanupIssues;
     const QString status = approved ? QStringLiteral("6 items moved to Trash.")
-                                    : QStringLiteral("5 items moved to Trash, 1 needs attention. Administrator approval "
-                                                     "was canceled. Tool was not moved.");
+                                    : QStringLiteral("5 items moved to Trash, 1 needs attention. "
+                                                     "Administrator approval was canceled. Tool was not moved.");
     for (int activation = 0; activation < 2; ++activation) {
         QCOMPARE(model.mode(), outcome);
         QCOMPARE(model.statusMessage(), status);

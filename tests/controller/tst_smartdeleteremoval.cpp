@@ -326,10 +326,12 @@ void SmartDeleteRemovalTest::finderMoveUnderATakenNameIsOwn()
                               .name(QStringLiteral("Extra02")).identifier(extraIdentifier).build(),
                           older));
     QTRY_COMPARE(pendingAppPath(), older);
-    SmartDeleteEventStore(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath())).clearPendingEvent();
+    SmartDeleteEventStore(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()))
+        .clearPendingEvent();
     const QString bundle = BundleBuilder(harness.fixture.home(), QStringLiteral("Applications/Extra02.app"))
                                .name(QStringLiteral("Extra02")).identifier(extraIdentifier).build();
-    harness.fixture.userLibrary().file(QStringLiteral("Preferences/") + extraIdentifier + QStringLiteral(".plist"), "p");
+    harness.fixture.userLibrary().file(QStringLiteral("Preferences/") + extraIdentifier + QStringLiteral(".plist"),
+                                       "p");
     startUpListing();
 
     model.handleDroppedURL(QUrl::fromLocalFile(bundle));
@@ -345,9 +347,10 @@ void SmartDeleteRemovalTest::finderMoveUnderATakenNameIsOwn()
     QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
     QVERIFY(QFileInfo(entry + QStringLiteral("/Contents/Info.plist")).isFile());
     const CleanupSession session = *model.lastCleanupSession();
-    const auto bundleItem = std::find_if(session.items().begin(), session.items().end(), [](const CleanupHistoryItem &item) {
-        return item.candidate().category() == CandidateCategory::appBundle;
-    });
+    const auto bundleItem =
+        std::find_if(session.items().begin(), session.items().end(), [](const CleanupHistoryItem &item) {
+            return item.candidate().category() == CandidateCategory::appBundle;
+        });
     QVERIFY(bundleItem != session.items().end() && bundleItem->trashedURL());
     QCOMPARE(QDir::cleanPath(bundleItem->trashedURL()->toLocalFile()), entry);
 

@@ -540,7 +540,9 @@ void CleanupServiceTest::faultMatrix_data()
                                                                                  : "No such file or directory";
             row(fixture) << QList<Outcome>{{Status::failed, {}, "The Trash folder “" + trashPath() + "” can’t be used: " + cause + "."}};
         }
-        // Finder tells no locations: an inference by name never names another item.
+        // Finder tells no locations: a new entry of the Trash is an item's only when no other
+        // item of the request may have been given its name, and after a failed request (the
+        // inner item went with its folder) an inference by name never names another item.
         const bool knowsNames = provider != Provider::finder;
         row("same names") << QList<Outcome>{{Status::movedToTrash, "Same"},
                                              {Status::movedToTrash, knowsNames ? "Same 2" : ""},
@@ -549,8 +551,7 @@ void CleanupServiceTest::faultMatrix_data()
         row("same names, one already in the Trash")
             << QList<Outcome>{{Status::movedToTrash, knowsNames ? "Same 2" : ""},
                               {Status::movedToTrash, knowsNames ? "Same 3" : ""}};
-        row("255-byte name taken") << QList<Outcome>{
-            {Status::movedToTrash, knowsNames ? QString(249, QLatin1Char('n')) + " 2.txt" : ""}};
+        row("255-byte name taken") << QList<Outcome>{{Status::movedToTrash, QString(249, QLatin1Char('n')) + " 2.txt"}};
     }
 }
 

@@ -20,6 +20,8 @@ private slots:
     void finderRoundTripMovesAnOddPath();
     void finderEmptyListRunsNoScript();
     void finderEntriesFollowWhatIsLeft();
+    void finderEntryIsTheNewTrashEntry_data();
+    void finderEntryIsTheNewTrashEntry();
     void finderScriptErrorIsCodeTwo();
     void finderErrorMessage_data();
     void finderErrorMessage();
@@ -38,16 +40,20 @@ private:
 
 namespace {
 
-// Sees items that are gone as present, and present ones as missing.
+// Sees items that are gone as present, and leaves some entries out of folder listings.
 class SeenFileManager : public ForwardingFileManager {
 public:
     QStringList stillPresent;
-    QStringList notFound;
+    QStringList unlisted;
     bool fileExists(const QString &path, bool *isDirectory = nullptr) const override
     {
-        if (notFound.contains(path))
-            return false;
         return stillPresent.contains(path) || ForwardingFileManager::fileExists(path, isDirectory);
+    }
+    QStringList contentsOfDirectory(const QString &path, Listing listing) const override
+    {
+        QStringList entries = ForwardingFileManager::contentsOfDirectory(path, listing);
+        entries.removeIf([this](const QString &entry) { return unlisted.contains(entry); });
+        return entries;
     }
 };
 
@@ -145,27 +151,79 @@ void TrashProvidersTest::finderEntriesFollowWhatIsLeft()
 {
     const QUrl moved = QUrl::fromLocalFile(m_tree->file("moved.plist"));
     const QUrl leftInPlace = QUrl::fromLocalFile(m_tree->file("left.plist"));
-    const QUrl renamed = QUrl::fromLocalFile(m_tree->file("renamed.plist"));
-    // Finder leaves one item in place and gives another a name the Trash lookup misses.
+    const QUrl unseen = QUrl::fromLocalFile(m_tree->file("unseen.plist"));
+    // Finder leaves one item in place, and no new entry of the Trash is another's.
     auto fileManager = std::make_shared<SeenFileManager>();
     fileManager->stillPresent = {leftInPlace.toLocalFile()};
-    fileManager->notFound = {trashPath() + "/renamed.plist"};
+    fileManager->unlisted = {trashPath() + "/unseen.plist"};
     FinderTrashProvider provider(fileManager, 8);
-    const FinderTrashProvider::Moves moves = provider.moveToTrash(QList<QUrl>{moved, leftInPlace, renamed});
+    const FinderTrashProvider::Moves moves = provider.moveToTrash(QList<QUrl>{moved, leftInPlace, unseen});
     QCOMPARE(moves.size(), 2);
     QVERIFY(!moves.contains(leftInPlace));
     QCOMPARE(moves.value(moved), QUrl::fromLocalFile(trashPath() + "/moved.plist"));
-    QVERIFY(moves.contains(renamed));
-    QCOMPARE(moves.value(renamed), std::nullopt);
+    QVERIFY(moves.contains(unseen));
+    QCOMPARE(moves.value(unseen), std::nullopt);
 
     // The one-item operation gives none for no entry and for an entry without location.
     const QUrl left = QUrl::fromLocalFile(m_tree->file("left-again.plist"));
     const QUrl hidden = QUrl::fromLocalFile(m_tree->file("hidden.plist"));
     fileManager->stillPresent = {left.toLocalFile()};
-    fileManager->notFound = {trashPath() + "/hidden.plist"};
+    fileManager->unlisted = {trashPath() + "/hidden.plist"};
     QCOMPARE(provider.moveToTrash(left), std::nullopt);
     QCOMPARE(provider.moveToTrash(hidden), std::nullopt);
     QVERIFY(!QFileInfo::exists(hidden.toLocalFile()));
+}
+
+void TrashProvidersTest::finderEntryIsTheNewTrashEntry_data()
+{
+    QTest::addColumn<QStringList>("inTrash"); // entries of the Trash before the request
+    QTest::addColumn<QStringList>("items");   // files of the request, below the test's folder
+    QTest::addColumn<QStringList>("entries"); // each item's Trash entry; empty for none
+
+    const QString longName = QString(251, QLatin1Char('n')) + ".txt"; // 255 bytes
+    QTest::newRow("free name") << QStringList{} << QStringList{"a/Extra02.app"} << QStringList{"Extra02.app"};
+    QTest::newRow("name taken") << QStringList{"Extra02.app"} << QStringList{"a/Extra02.app"}
+                                << QStringList{"Extra02 2.app"};
+    QTest::newRow("name and first number taken") << QStringList{"Extra02.app", "Extra02 2.app"}
+                                                 << QStringList{"a/Extra02.app"} << QStringList{"Extra02 3.app"};
+    QTest::newRow("255-byte name taken") << QStringList{longName} << QStringList{"a/" + longName}
+                                         << QStringList{QString(249, QLatin1Char('n')) + " 2.txt"};
+    QTest::newRow("other names") << QStringList{"Extra02.app"} << QStringList{"a/Extra02.app", "b/Other.app"}
+                                 << QStringList{"Extra02 2.app", "Other.app"};
+    // A name alone cannot tell which of two items an entry holds.
+    QTest::newRow("same names") << QStringList{} << QStringList{"a/Same", "b/Same"} << QStringList{"", ""};
+    QTest::newRow("a name that is another's numbered name")
+        << QStringList{"Foo.txt"} << QStringList{"a/Foo.txt", "b/Foo 2.txt"} << QStringList{"", ""};
+}
+
+// Finder's entry for each item is the Trash entry that the request left under a name the
+// Trash gives that item: never an entry that was there before.
+void TrashProvidersTest::finderEntryIsTheNewTrashEntry()
+{
+    QFETCH(QStringList, inTrash);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, entries);
+    TreeBuilder trash(trashPath());
+    for (const QString &name : std::as_const(inTrash))
+        trash.file(name, "old");
+    QList<QUrl> urls;
+    for (const QString &item : std::as_const(items))
+        urls.append(QUrl::fromLocalFile(m_tree->file(item, item.toUtf8())));
+
+    FinderTrashProvider provider(FileManager::defaultManager(), 8);
+    const FinderTrashProvider::Moves moves = provider.moveToTrash(urls);
+    QCOMPARE(moves.size(), urls.size());
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        QVERIFY(moves.contains(urls[i]));
+        const std::optional<QUrl> entry = moves.value(urls[i]);
+        QCOMPARE(entry.has_value(), !entries[i].isEmpty());
+        if (!entry)
+            continue;
+        QCOMPARE(entry->toLocalFile(), trashPath() + "/" + entries[i]);
+        QCOMPARE(FileManager::defaultManager()->contentsOfFile(entry->toLocalFile()), items[i].toUtf8());
+    }
+    for (const QString &name : std::as_const(inTrash))
+        QCOMPARE(FileManager::defaultManager()->contentsOfFile(trashPath() + "/" + name), QByteArray("old"));
 }
 
 void TrashProvidersTest::finderScriptErrorIsCodeTwo()

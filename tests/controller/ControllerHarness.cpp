@@ -85,6 +85,10 @@ AdministratorTrashMoverFactory FakeAdministratorMover::factory()
 {
     return [this] {
         return AdministratorTrashMover([this](const QList<AdministratorTrashMove> &moves) {
+            if (holdPrompt) {
+                promptReached.release();
+                promptRelease.tryAcquire(1, 30000);
+            }
             if (cancelPrompt)
                 throw PrivilegedTrashMover::authorizationError(Authorization::errCanceled,
                                                                QStringLiteral("Administrator approval failed."));

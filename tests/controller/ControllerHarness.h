@@ -79,10 +79,14 @@ public:
 
 // The privileged tool's stand-in under the real administrator move: moves every item to
 // its planned place in the Trash, as the tool does, or fails as a dismissed administrator
-// prompt does.
+// prompt does. While `holdPrompt` is set, the prompt waits at a gate until the test lets it
+// through (30 s at most), as a person takes their time to approve.
 class FakeAdministratorMover {
 public:
     std::atomic<bool> cancelPrompt = false;
+    std::atomic<bool> holdPrompt = false;
+    QSemaphore promptReached; // one per prompt at the gate
+    QSemaphore promptRelease; // one per held prompt to let through
 
     AdministratorTrashMoverFactory factory();
 };

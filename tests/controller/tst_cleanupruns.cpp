@@ -114,6 +114,8 @@ private slots:
     void administratorPassFollowsARefusedBundle_data();
     void administratorPassFollowsARefusedBundle();
     void canceledAdministratorPromptEndsTheRun();
+    void outcomeStaysOverAHeldEvent_data();
+    void outcomeStaysOverAHeldEvent();
     void removedApplicationLeavesTheLists_data();
     void removedApplicationLeavesTheLists();
     void bundlesThatQualifyForTheAdministratorPass_data();
@@ -126,6 +128,8 @@ private slots:
     void recoveryNeedsAFailedItem();
     void orphanCleanupPrunesResolvedCandidates();
     void historyThatCannotBeWritten();
+    void keptSessionSurvivesARefresh_data();
+    void keptSessionSurvivesARefresh();
     void nothingSelected();
     void removeDuringARunDoesNothing();
     void revealFirstCleanupIssue();
@@ -330,6 +334,89 @@ void CleanupRunsTest::canceledAdministratorPromptEndsTheRun()
     QCOMPARE(model.statusMessage(), "5 items moved to Trash, 1 needs attention. " + canceled);
     QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
     QCOMPARE(storedHistory(harness).size(), 1);
+}
+
+void CleanupRunsTest::outcomeStaysOverAHeldEvent_data()
+{
+    QTest::addColumn<bool>("approved"); // else the administrator prompt is dismissed
+    QTest::addColumn<QString>("leave"); // how the user leaves the outcome screen
+    QTest::newRow("success screen, Done") << true << "Done";
+    QTest::newRow("issues screen, Done") << false << "Done";
+    QTest::newRow("success screen, Browse Apps") << true << "browse";
+    QTest::newRow("success screen, a scan of the user's, then activation") << true << "scan";
+}
+
+// While a run waits for administrator approval, another application is trashed outside and
+// the helper brings the window forward. The run's outcome stays on the screen when the run
+// ends and when the window comes back, until the user leaves it; only then is the other
+// application scanned (after the user's own scan, at the next activation).
+void CleanupRunsTest::outcomeStaysOverAHeldEvent()
+{
+    QFETCH(bool, approved);
+    QFETCH(QString, leave);
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    QString bundle;
+    scanToolWithLeftovers(harness, &bundle);
+    if (QTest::currentTestFailed())
+        return;
+    const QString other = BundleBuilder(harness.fixture.home(), ".Trash/Other.app").name("Other").build();
+    harness.cleanupFiles->refusedWrites = {bundle};
+    harness.adminMover.cancelPrompt = !approved;
+    harness.adminMover.holdPrompt = true;
+
+    model.moveSelectedToTrash();
+    QTRY_VERIFY_WITH_TIMEOUT(harness.adminMover.promptReached.available() == 1, 20000);
+    QCOMPARE(model.cleanupStatusText(), adminText);
+    SmartDeleteEventStore events(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()));
+    QVERIFY(events.savePendingEventIfNew(SmartDeleteEvent(QUuid::createUuid(), QUrl::fromLocalFile(other), "Other",
+                                                          std::nullopt, QDateTime::currentDateTimeUtc())));
+    const auto activate = [&model] {
+        model.refreshFullDiskAccessStatus();
+        model.consumePendingSmartDeleteEvent();
+    };
+    activate();
+    QVERIFY(!events.loadPendingEvent());
+    QVERIFY(model.isCleanupRunning());
+    QVERIFY(!model.isScanning());
+
+    harness.adminMover.promptRelease.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QVERIFY(drainBackgroundWork());
+    const KorvaneMode outcome = approved ? KorvaneMode::success : KorvaneMode::cleanupIssues;
+    const QString status = approved ? QStringLiteral("6 items moved to Trash.")
+                                    : QStringLiteral("5 items moved to Trash, 1 needs attention. "
+                                                     "Administrator approval was canceled. Tool was not moved.");
+    for (int activation = 0; activation < 2; ++activation) {
+        QCOMPARE(model.mode(), outcome);
+        QCOMPARE(model.statusMessage(), status);
+        QVERIFY(!model.isScanning());
+        activate(); // the window comes back
+    }
+    QCOMPARE(storedHistory(harness).size(), 1);
+
+    if (leave == "Done") {
+        model.showDropMode();
+    } else if (leave == "browse") {
+        model.showAppBrowser();
+    } else {
+        const QString mine = harness.addApp("Mine", QStringLiteral("com.example.mine"));
+        model.handleDroppedURL(QUrl::fromLocalFile(mine));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+        QCOMPARE(model.selectedApp()->name(), QStringLiteral("Mine"));
+        QCOMPARE(model.mode(), KorvaneMode::results);
+        activate();
+    }
+    QCOMPARE(model.mode(), KorvaneMode::results);
+    QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Other\u2026"));
+    QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), other);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+
+    // It was offered once.
+    model.showDropMode();
+    activate();
+    QCOMPARE(model.mode(), KorvaneMode::drop);
+    QVERIFY(!model.isScanning());
 }
 
 void CleanupRunsTest::removedApplicationLeavesTheLists_data()
@@ -701,6 +788,72 @@ void CleanupRunsTest::historyThatCannotBeWritten()
     QCOMPARE(model.history(), history);
     QCOMPARE(storedHistory(harness), history);
     QVERIFY(!model.isCleanupRunning());
+}
+
+void CleanupRunsTest::keptSessionSurvivesARefresh_data()
+{
+    QTest::addColumn<bool>("finderRecovery"); // the unstored session is the stored one, recovered with Finder
+    QTest::newRow("new session") << false;
+    QTest::newRow("Finder recovery of a stored session") << true;
+}
+
+// A session whose write failed is kept; "Refresh Inventory" reads the file, which lacks it
+// (or holds its older form), and the next good write stores it all the same, in its place.
+void CleanupRunsTest::keptSessionSurvivesARefresh()
+{
+    QFETCH(bool, finderRecovery);
+    ControllerHarness harness;
+    KorvaneViewModel &model = *harness.model;
+    QString bundle;
+    if (finderRecovery) {
+        runWithTwoOfFiveFailed(harness);
+    } else {
+        scanToolWithLeftovers(harness, &bundle);
+        if (QTest::currentTestFailed())
+            return;
+        model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[0])});
+        runToTheEnd(model, [&] { model.moveSelectedToTrash(); });
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const CleanupSession first = *model.lastCleanupSession();
+    QCOMPARE(storedHistory(harness).size(), 1);
+
+    harness.historyFiles->refusedWrites = {JsonFile::supportFolder(*harness.historyFiles)};
+    harness.cleanupFiles->refusedWrites = {};
+    runToTheEnd(model, [&] {
+        if (finderRecovery) {
+            model.moveFailedItemsWithFinder();
+        } else {
+            model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[1])});
+            model.moveSelectedToTrash();
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const CleanupSession kept = *model.lastCleanupSession();
+    QVERIFY(model.statusMessage()->startsWith(QStringLiteral("Cleanup completed, but history could not be saved: ")));
+    QCOMPARE(finderRecovery, kept.id() == first.id());
+
+    model.reload();
+    QVERIFY(drainBackgroundWork());
+    QCOMPARE(storedHistory(harness).size(), 1);
+    QCOMPARE(model.history(), storedHistory(harness)); // the History tab shows what the file holds
+
+    harness.historyFiles->refusedWrites = {};
+    model.setSelectedCandidateIDs({idOf(leftoverPaths(harness)[finderRecovery ? 0 : 2])});
+    runToTheEnd(model, [&] { model.moveSelectedToTrash(); });
+    if (QTest::currentTestFailed())
+        return;
+    const CleanupSession last = *model.lastCleanupSession();
+    const QList<CleanupSession> stored = storedHistory(harness);
+    QList<QUuid> ids;
+    for (const CleanupSession &session : stored)
+        ids.append(session.id());
+    QCOMPARE(ids, finderRecovery ? (QList<QUuid>{last.id(), first.id()})
+                                 : (QList<QUuid>{last.id(), kept.id(), first.id()}));
+    QCOMPARE(statuses(stored[1]), statuses(kept));
+    QCOMPARE(model.history(), stored);
 }
 
 void CleanupRunsTest::nothingSelected()

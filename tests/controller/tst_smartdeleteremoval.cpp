@@ -70,6 +70,7 @@ private slots:
     void bundlePutBackAndTrashedAgainIsScanned();
     void applicationsTrashedElsewhereLeaveTheLists_data();
     void applicationsTrashedElsewhereLeaveTheLists();
+    void finderMoveUnderATakenNameIsOwn();
 
 private:
     QString home(const QString &relative) const { return m_harness->fixture.home().path(relative); }
@@ -342,6 +343,69 @@ void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists()
     QCOMPARE(paths(model.apps()), QStringList{calcwise});
     for (const AppListModel *rows : {model.filteredAppsModel(), model.appsModel()})
         QCOMPARE(paths(rows->rows()), QStringList{calcwise});
+}
+
+// "Move with Finder" of a bundle whose name the Trash holds already: Finder stores it under
+// a numbered name, and the session names that new entry, so the helper's event for it is
+// Korvane's own. The older entry stays as it was and no session names it.
+void SmartDeleteRemovalTest::finderMoveUnderATakenNameIsOwn()
+{
+    ControllerHarness &harness = *m_harness;
+    KorvaneViewModel &model = *harness.model;
+    const QString extraIdentifier = QStringLiteral("com.demo.Extra02");
+    const QString trash = home(QStringLiteral(".Trash"));
+    const QString older = trash + QStringLiteral("/Extra02.app");
+    const QString entry = trash + QStringLiteral("/Extra02 2.app");
+    // An older copy arrives in the Trash first; its event is handled elsewhere.
+    QVERIFY(QDir().rename(BundleBuilder(harness.fixture.home(), QStringLiteral("old/Extra02.app"))
+                              .name(QStringLiteral("Extra02")).identifier(extraIdentifier).build(),
+                          older));
+    QTRY_COMPARE(pendingAppPath(), older);
+    SmartDeleteEventStore(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()))
+        .clearPendingEvent();
+    const QString bundle = BundleBuilder(harness.fixture.home(), QStringLiteral("Applications/Extra02.app"))
+                               .name(QStringLiteral("Extra02")).identifier(extraIdentifier).build();
+    harness.fixture.userLibrary().file(QStringLiteral("Preferences/") + extraIdentifier + QStringLiteral(".plist"),
+                                       "p");
+    startUpListing();
+
+    model.handleDroppedURL(QUrl::fromLocalFile(bundle));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QCOMPARE(model.selectedCandidates().size(), 2);
+    harness.cleanupFiles->refusedWrites = {bundle};
+    model.moveSelectedToTrash();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
+    model.moveFailedItemsWithFinder();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
+    QVERIFY(QFileInfo(entry + QStringLiteral("/Contents/Info.plist")).isFile());
+    const CleanupSession session = *model.lastCleanupSession();
+    const auto bundleItem =
+        std::find_if(session.items().begin(), session.items().end(), [](const CleanupHistoryItem &item) {
+            return item.candidate().category() == CandidateCategory::appBundle;
+        });
+    QVERIFY(bundleItem != session.items().end() && bundleItem->trashedURL());
+    QCOMPARE(QDir::cleanPath(bundleItem->trashedURL()->toLocalFile()), entry);
+
+    QTRY_COMPARE(pendingAppPath(), entry);
+    activate(model);
+    QCOMPARE(pendingAppPath(), QString());
+    QVERIFY(!model.isScanning());
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
+    // Nothing waited for the outcome screen to go.
+    model.showDropMode();
+    QVERIFY(!model.isScanning());
+    QCOMPARE(model.mode(), KorvaneMode::drop);
+
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(model.history().size(), 1);
+    for (const CleanupHistoryItem &item : model.history().first().items())
+        QVERIFY(!item.trashedURL() || QDir::cleanPath(item.trashedURL()->toLocalFile()) != older);
+    QVERIFY(QFileInfo(older + QStringLiteral("/Contents/Info.plist")).isFile());
 }
 
 KORVANE_TEST_MAIN(SmartDeleteRemovalTest)

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,44 @@ QList<CleanupSession> sharingUnchanged(QList<CleanupSession> read, const std::op
     return read;
 }
 
+// The sessions read, with each unstored session of the held list in the place of its
+// entry in the file, or, when the file lacks it, before the first later session of the held
+// list that the file holds (at the end when there is none): the newest stay first.
+QList<CleanupSession> withUnstored(QList<CleanupSession> read, const QList<CleanupSession> &held,
+                                   const QSet<QUuid> &unstored)
+{
+    QHash<QUuid, qsizetype> readIndex;
+    readIndex.reserve(read.size());
+    for (qsizetype index = 0; index < read.size(); ++index)
+        readIndex.insert(read.at(index).id(), index);
+
+    QHash<QUuid, QList<CleanupSession>> missingBefore; // by the identity of a session read
+    QList<CleanupSession> missing; // since the last held session that the file holds
+    for (const CleanupSession &session : held) {
+        const auto found = readIndex.constFind(session.id());
+        if (found == readIndex.cend()) {
+            if (unstored.contains(session.id()))
+                missing.append(session);
+        } else {
+            if (unstored.contains(session.id()))
+                read[*found] = session;
+            if (!missing.isEmpty())
+                missingBefore.insert(session.id(), std::exchange(missing, {}));
+        }
+    }
+    if (missingBefore.isEmpty() && missing.isEmpty())
+        return read;
+
+    QList<CleanupSession> merged;
+    merged.reserve(read.size() + unstored.size());
+    for (const CleanupSession &session : std::as_const(read)) {
+        merged.append(missingBefore.value(session.id()));
+        merged.append(session);
+    }
+    merged.append(missing);
+    return merged;
+}
+
 } // namespace
 
 HistoryRecorder::HistoryRecorder(std::shared_ptr<HistoryStore> store)
@@ -45,18 +84,17 @@ HistoryRecorder::~HistoryRecorder()
 void HistoryRecorder::startFrom(const QList<CleanupSession> &stored)
 {
     std::lock_guard guard(m_queue->lock);
-    m_queue->sessions = unsharedCopy(stored);
+    m_queue->known.sessions = unsharedCopy(stored);
 }
 
 void HistoryRecorder::record(const CleanupSession &session, Done done)
 {
-    enqueue([session, done = std::move(done)](const HistoryStore &store,
-                                              std::optional<QList<CleanupSession>> &known) {
+    enqueue([session, done = std::move(done)](const HistoryStore &store, Known &known) {
         Outcome outcome;
         try {
-            if (!known)
-                known = store.load();
-            QList<CleanupSession> &sessions = *known;
+            if (!known.sessions)
+                known.sessions = store.load();
+            QList<CleanupSession> &sessions = *known.sessions;
             const CleanupSession stored = HistoryStore::storedForm(session);
             const auto same = std::find_if(sessions.begin(), sessions.end(),
                                            [&stored](const CleanupSession &entry) { return entry.id() == stored.id(); });
@@ -64,7 +102,9 @@ void HistoryRecorder::record(const CleanupSession &session, Done done)
                 *same = stored; // the base of a Finder recovery, recorded when its own run ended
             else
                 sessions.prepend(stored);
+            known.unstored.insert(stored.id());
             store.save(sessions);
+            known.unstored.clear();
             outcome.history = unsharedCopy(sessions);
         } catch (const std::exception &error) {
             outcome.failure = PlatformError::describe(error);
@@ -75,9 +115,10 @@ void HistoryRecorder::record(const CleanupSession &session, Done done)
 
 void HistoryRecorder::reload(Done done)
 {
-    enqueue([done = std::move(done)](const HistoryStore &store, std::optional<QList<CleanupSession>> &known) {
-        known = sharingUnchanged(store.load(), known);
-        done(Outcome{unsharedCopy(*known), {}});
+    enqueue([done = std::move(done)](const HistoryStore &store, Known &known) {
+        const QList<CleanupSession> stored = sharingUnchanged(store.load(), known.sessions);
+        known.sessions = known.unstored.isEmpty() ? stored : withUnstored(stored, *known.sessions, known.unstored);
+        done(Outcome{unsharedCopy(stored), {}});
     });
 }
 
@@ -108,6 +149,6 @@ void HistoryRecorder::drain(Queue &queue)
             step = std::move(queue.steps.front());
             queue.steps.pop_front();
         }
-        step(*queue.store, queue.sessions);
+        step(*queue.store, queue.known);
     }
 }

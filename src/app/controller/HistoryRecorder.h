@@ -3,7 +3,9 @@
 #include "model/CleanupSession.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <condition_variable>
 #include <deque>
@@ -44,11 +46,19 @@ public:
     // (the base of a Finder recovery), else first. A failed write keeps the session in the
     // list, so the next write that succeeds stores it.
     void record(const CleanupSession &session, Done done);
-    // Reads the file again; what it holds is the list from then on.
+    // Reads the file again and reports what it holds. The list from then on is the file's,
+    // merged with the sessions no write has stored yet, so a later write still stores them.
     void reload(Done done);
 
 private:
-    using Step = std::function<void(const HistoryStore &store, std::optional<QList<CleanupSession>> &sessions)>;
+    // The list the next write stores: what the file holds after the steps done so far, with
+    // the sessions no write has stored yet. No list until it is known.
+    struct Known {
+        std::optional<QList<CleanupSession>> sessions;
+        // The identities of the sessions in the list that the file does not hold as listed.
+        QSet<QUuid> unstored;
+    };
+    using Step = std::function<void(const HistoryStore &store, Known &known)>;
 
     struct Queue {
         explicit Queue(std::shared_ptr<HistoryStore> store) : store(std::move(store)) {}
@@ -58,9 +68,8 @@ private:
         std::condition_variable idle;
         std::deque<Step> steps;
         bool draining = false;
-        // The list the file holds after the steps done so far; none until it is known.
         // Touched only by the running step, or under the lock before any step.
-        std::optional<QList<CleanupSession>> sessions;
+        Known known;
     };
 
     void enqueue(Step step);

@@ -611,17 +611,19 @@ void KorvaneViewModel::showDropMode()
     setZapPlan(std::nullopt);
     setLastCleanupSession(std::nullopt);
     setStatusMessage(readyText);
+    // An event held back by a cleanup's outcome is offered once the user has left it.
+    handleDeferredSmartDeleteEvents();
 }
 
 void KorvaneViewModel::showAppBrowser()
 {
     cancelActiveScan(false);
     setMode(KorvaneMode::apps);
-    if (m_apps.isEmpty() && !m_isInventoryLoading) {
+    if (m_apps.isEmpty() && !m_isInventoryLoading)
         startInventoryLoad();
-        return;
-    }
-    setStatusMessage(m_isInventoryLoading ? loadingAppsText : QStringLiteral("Choose an app to inspect."));
+    else
+        setStatusMessage(m_isInventoryLoading ? loadingAppsText : QStringLiteral("Choose an app to inspect."));
+    handleDeferredSmartDeleteEvents();
 }
 
 void KorvaneViewModel::scan(const AppRecord &app)

@@ -442,11 +442,15 @@ private:
 
     // Smart Delete events (KorvaneViewModelSmartDelete.cpp).
     void handleSmartDeleteEvent(const SmartDeleteEvent &event);
-    // The events taken while a cleanup ran, handled once its session is recorded.
+    // Handles the events that waited for a running cleanup or for the user to leave its
+    // outcome screen, unless they still have to wait.
     void handleDeferredSmartDeleteEvents();
+    // The success or cleanup-issues screen is up.
+    bool showsCleanupOutcome() const;
     // The event reports a bundle that a session held here moved into the Trash itself.
     bool isOwnTrashMove(const SmartDeleteEvent &event) const;
 
+    // The events taken while a cleanup ran or its outcome was on the screen, in order.
     QList<SmartDeleteEvent> m_deferredSmartDeleteEvents;
     // Every session finished here, also those whose history write has not landed yet.
     QList<CleanupSession> m_sessionsFinishedHere;

@@ -34,6 +34,9 @@ bool movedTo(const CleanupSession &session, const QString &bundleKey)
 
 void KorvaneViewModel::consumePendingSmartDeleteEvent()
 {
+    // Events held back by a cleanup's outcome wait as long as it is on the screen.
+    if (!showsCleanupOutcome())
+        handleDeferredSmartDeleteEvents();
     const std::optional<SmartDeleteEvent> event = m_smartDeleteEventStore->loadPendingEvent();
     if (!event)
         return;
@@ -65,12 +68,24 @@ void KorvaneViewModel::handleSmartDeleteEvent(const SmartDeleteEvent &event)
     // Korvane's own removal: the screen and the status line stay as they are.
     if (isOwnTrashMove(event))
         return;
+    // A cleanup's outcome stays on the screen until the user leaves it; the event waits.
+    if (showsCleanupOutcome()) {
+        m_deferredSmartDeleteEvents.append(event);
+        return;
+    }
     setStatusMessage(QStringLiteral("Smart Delete detected ") + event.displayName() + QStringLiteral(" in Trash."));
     handleDroppedURL(event.appURL());
 }
 
+bool KorvaneViewModel::showsCleanupOutcome() const
+{
+    return m_mode == KorvaneMode::success || m_mode == KorvaneMode::cleanupIssues;
+}
+
 void KorvaneViewModel::handleDeferredSmartDeleteEvents()
 {
+    if (m_isCleanupRunning)
+        return;
     for (const SmartDeleteEvent &event : std::exchange(m_deferredSmartDeleteEvents, {}))
         handleSmartDeleteEvent(event);
 }

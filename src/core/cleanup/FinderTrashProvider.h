@@ -18,8 +18,10 @@ public:
     FinderTrashProvider(std::shared_ptr<FileManager> fileManager, qint64 timeoutSeconds);
 
     using BatchTrashProviding::moveToTrash;
-    // An item still at its path has no entry; one that is gone has an entry with its
-    // inferred Trash location, or without location when nothing is found there.
+    // An item still at its path has no entry; one that is gone has an entry with the new
+    // Trash entry that it left (the one entry that appeared under a name the Trash may have
+    // given it and no other item of the request), or without location when there is no
+    // such entry. When the Trash cannot be listed, the location is the inferred one.
     Moves moveToTrash(const QList<QUrl> &urls) override;
 
     // The five-line script that deletes the items, each as a POSIX file literal.

@@ -106,6 +106,28 @@ Trash::EntryPlace Trash::placeOfEntry(const QString &itemPath) const
     return UrlPath::isStrictlyInside(place, trash) ? EntryPlace::inside : EntryPlace::elsewhere;
 }
 
+bool Trash::mayName(const QString &entryName, const QString &itemName) const
+{
+    if (entryName == itemName)
+        return true;
+    // "<base> N[.ext]" with N from 2 on, written without leading zeros.
+    const QString extension = UrlPath::pathExtension(itemName);
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    if (!entryName.endsWith(suffix))
+        return false;
+    const QString numbered = entryName.chopped(suffix.size());
+    const qsizetype space = numbered.lastIndexOf(QLatin1Char(' '));
+    const QString base = extension.isEmpty() ? itemName : UrlPath::deletingPathExtension(itemName);
+    if (space < 1 || !base.startsWith(QStringView(numbered).left(space)))
+        return false; // the base name is only ever shortened
+    const QString digits = numbered.mid(space + 1);
+    bool isNumber = false;
+    const int attempt = digits.toInt(&isNumber);
+    if (!isNumber || attempt < 2 || digits != QString::number(attempt))
+        return false;
+    return candidateName(itemName, attempt, nameMaxOf(m_path)) == entryName;
+}
+
 PlatformError Trash::folderError(int posixCode) const
 {
     const PlatformError error = fileError(posixCode, FileAccess::Write, QStringLiteral("used"), m_path);

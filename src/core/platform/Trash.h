@@ -28,6 +28,10 @@ public:
     enum class EntryPlace { elsewhere, inside, theTrash };
     EntryPlace placeOfEntry(const QString &itemPath) const;
 
+    // Whether a move into this Trash may have given an item named `itemName` the name
+    // `entryName`: the same name, or one of the numbered free names a taken name leads to.
+    bool mayName(const QString &entryName, const QString &itemName) const;
+
     // Creates the Trash folder when there is none. Throws PlatformError naming the Trash
     // folder and the cause when it cannot be created or what is there is no folder (a
     // file, a dangling link).

@@ -63,14 +63,14 @@ void CompositionRootTest::controllerStartsUpAndListsTheHomeApplications()
     const QString support = home + QStringLiteral("/Library/Application Support/Korvane");
     tree.file(QStringLiteral("Library/Preferences/org.gone.Tool.plist"), "p");
     model->scanOrphans();
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isOrphanScanRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isOrphanScanRunning(), hangBoundMs);
     QStringList groups;
     for (const OrphanGroup &group : model->orphanGroups())
         groups.append(group.id());
     QCOMPARE(groups, QStringList{QStringLiteral("org.gone.Tool")});
     model->selectAllOrphans();
     model->moveSelectedOrphansToTrash();
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isCleanupRunning(), hangBoundMs);
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Library/Preferences/org.gone.Tool.plist")));
     QVERIFY(QFileInfo::exists(support + QStringLiteral("/cleanup-history.json")));
 

@@ -87,7 +87,7 @@ AdministratorTrashMoverFactory FakeAdministratorMover::factory()
         return AdministratorTrashMover([this](const QList<AdministratorTrashMove> &moves) {
             if (holdPrompt) {
                 promptReached.release();
-                promptRelease.tryAcquire(1, 30000);
+                promptRelease.tryAcquire(1, hangBoundMs);
             }
             if (cancelPrompt)
                 throw PrivilegedTrashMover::authorizationError(Authorization::errCanceled,

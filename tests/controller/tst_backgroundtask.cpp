@@ -87,7 +87,7 @@ void BackgroundTaskTest::everyStartedWorkRunsOnceAtItsPriority()
             runs.append({index, QThread::currentThread()->priority()});
         });
     }
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     std::lock_guard guard(lock);
     std::sort(runs.begin(), runs.end());
     QCOMPARE(runs.size(), count);
@@ -129,7 +129,7 @@ void BackgroundTaskTest::resultsForADestroyedReceiverAreDropped()
                              [weak = QPointer<QObject>(receiver.get()), &applied](const BackgroundTask &) {
                                  applyOnMainThread(weak, [&](QObject &) { ++applied; });
                              });
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     receiver.reset(); // the queued call is still waiting for the event loop
     QCoreApplication::processEvents();
     QCOMPARE(applied, 0);

@@ -31,7 +31,7 @@ const QString toolIdentifier = QStringLiteral("com.example.tool");
 
 bool drainBackgroundWork()
 {
-    if (!QThreadPool::globalInstance()->waitForDone(20000))
+    if (!QThreadPool::globalInstance()->waitForDone(hangBoundMs))
         return false;
     QCoreApplication::processEvents();
     return true;
@@ -366,7 +366,7 @@ void CleanupRunsTest::outcomeStaysOverAHeldEvent()
     harness.adminMover.holdPrompt = true;
 
     model.moveSelectedToTrash();
-    QTRY_VERIFY_WITH_TIMEOUT(harness.adminMover.promptReached.available() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.adminMover.promptReached.available() == 1, hangBoundMs);
     QCOMPARE(model.cleanupStatusText(), adminText);
     SmartDeleteEventStore events(FileManager::defaultManager(), QUrl::fromLocalFile(harness.supportPath()));
     QVERIFY(events.savePendingEventIfNew(SmartDeleteEvent(QUuid::createUuid(), QUrl::fromLocalFile(other), "Other",
@@ -381,7 +381,7 @@ void CleanupRunsTest::outcomeStaysOverAHeldEvent()
     QVERIFY(!model.isScanning());
 
     harness.adminMover.promptRelease.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QVERIFY(drainBackgroundWork());
     const KorvaneMode outcome = approved ? KorvaneMode::success : KorvaneMode::cleanupIssues;
     const QString status = approved ? QStringLiteral("6 items moved to Trash.")
@@ -402,7 +402,7 @@ void CleanupRunsTest::outcomeStaysOverAHeldEvent()
     } else {
         const QString mine = harness.addApp("Mine", QStringLiteral("com.example.mine"));
         model.handleDroppedURL(QUrl::fromLocalFile(mine));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
         QCOMPARE(model.selectedApp()->name(), QStringLiteral("Mine"));
         QCOMPARE(model.mode(), KorvaneMode::results);
         activate();
@@ -410,7 +410,7 @@ void CleanupRunsTest::outcomeStaysOverAHeldEvent()
     QCOMPARE(model.mode(), KorvaneMode::results);
     QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Other\u2026"));
     QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), other);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
 
     // It was offered once.
     model.showDropMode();

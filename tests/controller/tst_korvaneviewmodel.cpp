@@ -33,7 +33,7 @@ QStringList names(const QList<AppRecord> &apps)
 // Waits until every background task has ended and its queued results were delivered.
 bool drainBackgroundWork()
 {
-    if (!QThreadPool::globalInstance()->waitForDone(20000))
+    if (!QThreadPool::globalInstance()->waitForDone(hangBoundMs))
         return false;
     QCoreApplication::processEvents();
     return true;

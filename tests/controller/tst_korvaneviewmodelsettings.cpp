@@ -25,7 +25,7 @@ const QString refusal = QStringLiteral("The login item could not be registered."
 
 bool drainBackgroundWork()
 {
-    if (!QThreadPool::globalInstance()->waitForDone(20000))
+    if (!QThreadPool::globalInstance()->waitForDone(hangBoundMs))
         return false;
     QCoreApplication::processEvents();
     return true;

@@ -127,7 +127,7 @@ void SmartDeleteRemovalTest::startUpListing()
     KorvaneViewModel &model = *m_harness->model;
     model.startUp();
     QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.statusMessage() == QStringLiteral("Ready"), hangBoundMs);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     QCoreApplication::processEvents();
 }
 
@@ -156,7 +156,7 @@ void SmartDeleteRemovalTest::removingATrashedApplicationEndsTheRoad()
     QCOMPARE(model.selectedCandidates().size(), 3);
     model.moveSelectedToTrash();
     QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
 
     QCOMPARE(model.mode(), KorvaneMode::success);
     QCOMPARE(model.statusMessage(), QStringLiteral("3 items moved to Trash."));
@@ -243,7 +243,7 @@ void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
     }
 
     QCOMPARE(pendingAppPath(), QString());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     QCoreApplication::processEvents();
     QVERIFY(!model.isScanning());
     QCOMPARE(model.mode(), KorvaneMode::success);
@@ -266,9 +266,9 @@ void SmartDeleteRemovalTest::bundlePutBackAndTrashedAgainIsScanned()
     const QString trashed = home(QStringLiteral(".Trash/Calcwise.app"));
     startUpListing();
     model.handleDroppedURL(QUrl::fromLocalFile(bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     model.moveSelectedToTrash();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QTRY_COMPARE(pendingAppPath(), trashed);
     QTRY_COMPARE(launches(), 1);
     const QDateTime removedAt = model.lastCleanupSession()->completedAt();
@@ -284,7 +284,7 @@ void SmartDeleteRemovalTest::bundlePutBackAndTrashedAgainIsScanned()
     QCOMPARE(pendingAppPath(), QString());
     QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Calcwise\u2026"));
     QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), trashed);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     QCOMPARE(model.mode(), KorvaneMode::results);
 }
 
@@ -338,7 +338,7 @@ void SmartDeleteRemovalTest::applicationsTrashedElsewhereLeaveTheLists()
         model.showDropMode();
     }
 
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     QCoreApplication::processEvents();
     QCOMPARE(paths(model.apps()), QStringList{calcwise});
     for (const AppListModel *rows : {model.filteredAppsModel(), model.appsModel()})
@@ -370,14 +370,14 @@ void SmartDeleteRemovalTest::finderMoveUnderATakenNameIsOwn()
     startUpListing();
 
     model.handleDroppedURL(QUrl::fromLocalFile(bundle));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);
     QCOMPARE(model.selectedCandidates().size(), 2);
     harness.cleanupFiles->refusedWrites = {bundle};
     model.moveSelectedToTrash();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
     model.moveFailedItemsWithFinder();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
     QCOMPARE(model.mode(), KorvaneMode::success);
     QCOMPARE(model.statusMessage(), QStringLiteral("2 items moved to Trash."));
     QVERIFY(QFileInfo(entry + QStringLiteral("/Contents/Info.plist")).isFile());
@@ -400,7 +400,7 @@ void SmartDeleteRemovalTest::finderMoveUnderATakenNameIsOwn()
     QVERIFY(!model.isScanning());
     QCOMPARE(model.mode(), KorvaneMode::drop);
 
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(hangBoundMs));
     QCoreApplication::processEvents();
     QCOMPARE(model.history().size(), 1);
     for (const CleanupHistoryItem &item : model.history().first().items())

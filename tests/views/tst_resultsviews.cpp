@@ -53,7 +53,7 @@ QQuickItem *below(QQuickItem *root, const QString &objectName)
 
 bool drainBackgroundWork()
 {
-    const bool done = QThreadPool::globalInstance()->waitForDone(20000);
+    const bool done = QThreadPool::globalInstance()->waitForDone(hangBoundMs);
     QCoreApplication::processEvents();
     return done;
 }

@@ -257,7 +257,8 @@ void SmartDeleteRemovalTest::ownRemovalIsNotScannedAgain()
 // Korvane removes the application while the user is in another window, so the helper's
 // event of that removal stays pending; the user puts the bundle back by hand and trashes it
 // again well after the removal. The helper's record of the second trashing (its time is
-// when the helper saw it) replaces the pending one, and the next activation scans it.
+// when the helper saw it) replaces the pending one and is scanned once the user leaves the
+// removal's success screen.
 void SmartDeleteRemovalTest::bundlePutBackAndTrashedAgainIsScanned()
 {
     ControllerHarness &harness = *m_harness;
@@ -280,8 +281,11 @@ void SmartDeleteRemovalTest::bundlePutBackAndTrashedAgainIsScanned()
         SmartDeleteEvent(QUuid::createUuid(), QUrl::fromLocalFile(trashed), std::nullopt, std::nullopt,
                          removedAt.addSecs(61))));
 
+    // The success screen of the removal stays on return; Done offers the new trashing.
     activate(model);
     QCOMPARE(pendingAppPath(), QString());
+    QCOMPARE(model.mode(), KorvaneMode::success);
+    model.showDropMode();
     QCOMPARE(model.statusMessage(), QStringLiteral("Scanning Calcwise\u2026"));
     QCOMPARE(FileCandidate::standardizedPath(model.selectedApp()->url()), trashed);
     QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning(), hangBoundMs);

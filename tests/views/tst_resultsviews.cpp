@@ -101,6 +101,8 @@ private slots:
     void listKeysMoveTheFocusedRow();
     void listKeysElsewhereLeaveTheListAlone();
     void spaceTogglesTheFocusedRow();
+    void clickMakesTheRowCurrent_data();
+    void clickMakesTheRowCurrent();
     void rowControlsShowTheirOwnToolTips();
     void defaultButtonsShowTheFocus_data();
     void defaultButtonsShowTheFocus();
@@ -558,14 +560,6 @@ void ResultsViewsTest::listKeysElsewhereLeaveTheListAlone()
             QVERIFY2(control->hasActiveFocus(), name);
         }
     }
-    // A click on a row's box leaves the focus where it was.
-    m_views->click(below(list, "candidateCheckBox"));
-    QVERIFY(m_views->item("allButton")->hasActiveFocus());
-    const qreal contentY = list->property("contentY").toReal();
-    m_views->key(Qt::Key_Down);
-    QTest::qWait(20);
-    QCOMPARE(list->property("contentY").toReal(), contentY);
-    QVERIFY(m_views->item("allButton")->hasActiveFocus());
 }
 
 void ResultsViewsTest::spaceTogglesTheFocusedRow()
@@ -585,6 +579,38 @@ void ResultsViewsTest::spaceTogglesTheFocusedRow()
     QVERIFY(below(m_views->item("candidateEntry:" + last), "candidateCheckBox")->property("checked").toBool());
     m_views->key(Qt::Key_Space);
     QVERIFY(model.selectedCandidateIDs().isEmpty());
+}
+
+void ResultsViewsTest::clickMakesTheRowCurrent_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("check box") << "candidateCheckBox";
+    QTest::newRow("path") << "candidatePath";
+    QTest::newRow("reveal button") << "revealButton";
+}
+
+// With the first row current, a click on the fourth row (its box, its text or its button)
+// makes it current: Down and Space then act on the fifth.
+void ResultsViewsTest::clickMakesTheRowCurrent()
+{
+    QFETCH(QString, control);
+    scanMany();
+    KorvaneViewModel &model = *m_controller->model;
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(model.selectedCandidateIDs().isEmpty());
+    const QList<FileCandidate> rows = model.candidatesModel()->rows();
+    QVERIFY(m_views->tabTo(waitForItem("candidateEntry:" + rows.first().id())));
+    QCOMPARE(focusedIndex(), 0);
+
+    m_views->click(below(candidateRow(FileCandidate::standardizedPath(rows.at(3).url())), control));
+    const QSet<QString> fourth = control == QLatin1String("candidateCheckBox") ? QSet<QString>{rows.at(3).id()}
+                                                                                : QSet<QString>{};
+    QTRY_COMPARE(focusedIndex(), 3);
+    QCOMPARE(model.selectedCandidateIDs(), fourth);
+    m_views->key(Qt::Key_Down);
+    QCOMPARE(focusedIndex(), 4);
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(model.selectedCandidateIDs(), fourth + QSet<QString>{rows.at(4).id()});
 }
 
 // Over the reveal button and the "Review" badge their own tooltips show, not the row's.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
@@ -562,6 +563,8 @@ void WindowViewsTest::longListsReachEveryRow()
     const auto current = [view] { return view->property("currentItem").value<QQuickItem *>(); };
     QVERIFY(m_views->tabTo(current()));
     QCOMPARE(view->property("currentIndex").toInt(), 0);
+    // The list has laid out its rows.
+    QTRY_VERIFY(view->property("contentHeight").toReal() > view->height());
     for (const auto &[key, index] : {std::pair{Qt::Key_End, 24}, std::pair{Qt::Key_PageUp, -1},
                                      std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Home, 0}}) {
         const int before = view->property("currentIndex").toInt();
@@ -726,6 +729,9 @@ void WindowViewsTest::focusRingAfterTab()
         m_controller->model->showAdvanced(AdvancedDestination(destination));
     QQuickItem *item = waitForItem(control);
     QVERIFY(item);
+    // Away from the control that the screen gave the focus.
+    if (item->hasActiveFocus())
+        m_views->key(Qt::Key_Tab);
     QTest::qWait(150);
     const QImage before = m_views->window()->grabWindow();
     QVERIFY(m_views->tabTo(item));
@@ -783,7 +789,8 @@ void WindowViewsTest::newScreenTakesTheFocus()
     m_views->saveScreens(QStringLiteral("focus-new-screen-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
 
     if (focused == QLatin1String("searchField")) {
-        QTest::keyClicks(m_views->window(), QStringLiteral("tun"));
+        for (const Qt::Key key : {Qt::Key_T, Qt::Key_U, Qt::Key_N})
+            m_views->key(key);
         QCOMPARE(m_controller->model->searchText(), QStringLiteral("tun"));
         QTRY_COMPARE(waitForItem("appList")->property("count").toInt(), 1);
     } else {
@@ -811,19 +818,12 @@ void WindowViewsTest::closedPopupGivesTheFocusBack()
     startWindow();
     QQuickItem *opener = popup == QLatin1String("commands") ? m_views->item("chooseInstalledAppsButton")
                                                             : m_views->item("moreButton");
-    if (popup == QLatin1String("commands")) {
-        // Given the focus by a click: no ring before.
-        m_views->click(opener);
-        QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::apps);
-        m_views->key(Qt::Key_D, Qt::ControlModifier);
-        opener = waitForItem("chooseInstalledAppsButton");
-        m_views->click(m_views->item("dropZone"));
-        QTRY_VERIFY(opener->hasActiveFocus());
-    } else {
-        QVERIFY(m_views->tabTo(opener));
-    }
+    // The window starts with the focus on the drop screen's button, without its ring.
+    QTRY_VERIFY(m_views->item("chooseInstalledAppsButton")->hasActiveFocus());
     QTest::qWait(150);
     const QImage before = m_views->window()->grabWindow();
+    if (popup != QLatin1String("commands"))
+        QVERIFY(m_views->tabTo(opener));
     if (popup == QLatin1String("commands")) {
         m_views->key(Qt::Key_F10);
         QVERIFY(waitForItem("settingsCommandItem"));

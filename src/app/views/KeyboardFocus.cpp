@@ -12,35 +12,32 @@ KeyboardFocus::KeyboardFocus(QObject *parent) : QObject(parent)
 
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only what reaches a window is the user's input; items see the same events again.
-    if (watched->isWindowType()) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            m_fromKeyboard = true;
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            m_fromKeyboard = false;
-            break;
-        default:
-            break;
-        }
+    switch (event->type()) {
+    // A key that a shortcut takes reaches the focused object as an override only.
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        m_fromKeyboard = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        m_fromKeyboard = false;
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
 
-Qt::FocusReason KeyboardFocus::reason() const
-{
-    // Controls draw their focus for the reasons of keyboard navigation only.
-    return m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason;
-}
-
 void KeyboardFocus::place(QQuickItem *item) const
 {
-    if (item)
-        item->forceActiveFocus(reason());
+    if (!item)
+        return;
+    item->forceActiveFocus(m_fromKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    // A new screen's control may have taken the focus as it was made, before this call.
+    if (m_fromKeyboard)
+        showFocus(item->window());
 }
 
 void KeyboardFocus::restore(QQuickItem *fallback) const
@@ -53,6 +50,13 @@ void KeyboardFocus::restore(QQuickItem *fallback) const
     if (gone)
         place(fallback);
     else if (m_fromKeyboard)
-        // A control shows its focus by the reason it got it: it got it back without one.
+        showFocus(window);
+}
+
+void KeyboardFocus::showFocus(QQuickWindow *window)
+{
+    // A control draws its focus by the reason it got it, as a focus moved by Tab; other items
+    // have no such property.
+    if (QQuickItem *focused = window ? window->activeFocusItem() : nullptr)
         focused->setProperty("focusReason", int(Qt::TabFocusReason));
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 // Where the keyboard focus goes when the window's content changes under it: a new screen
@@ -26,7 +27,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Qt::FocusReason reason() const;
+    static void showFocus(QQuickWindow *window);
 
     bool m_fromKeyboard = false;
 };

@@ -130,6 +130,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "Done"
             enabled: !root.model.isCleanupRunning
+            // A cleanup run holds every button of the screen; as it ends, the focus is Done's.
+            onEnabledChanged: if (enabled) KeyboardFocus.restore(doneButton)
             onClicked: root.model.showDropMode()
         }
     }

@@ -56,7 +56,8 @@ void KeyboardFocus::restore(QQuickItem *fallback) const
 void KeyboardFocus::showFocus(QQuickWindow *window)
 {
     // A control draws its focus by the reason it got it, as a focus moved by Tab; other items
-    // have no such property.
-    if (QQuickItem *focused = window ? window->activeFocusItem() : nullptr)
+    // show theirs whenever they have it.
+    QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    if (focused && focused->metaObject()->indexOfProperty("focusReason") >= 0)
         focused->setProperty("focusReason", int(Qt::TabFocusReason));
 }

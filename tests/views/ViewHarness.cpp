@@ -10,6 +10,8 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Searches the visual tree: delegates and popup contents have no object parent to find
@@ -172,12 +174,38 @@ void ViewHarness::openMenu(const QString &menuName) const
 
 QString ViewHarness::accessibleName(QObject *item)
 {
+    return accessibleProperty(item, "name").toString();
+}
+
+QVariant ViewHarness::accessibleProperty(QObject *item, const char *name)
+{
     // The Accessible attached object is a child of its item.
     for (QObject *child : item->children()) {
         if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-            return child->property("name").toString();
+            return child->property(name);
     }
     return {};
+}
+
+double ViewHarness::contrast(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return a > b ? a / b : b / a;
+}
+
+QColor ViewHarness::blended(const QColor &over, const QColor &under)
+{
+    const double alpha = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
 }
 
 QRect ViewHarness::drawnBounds(QQuickItem *item)

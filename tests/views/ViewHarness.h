@@ -53,6 +53,12 @@ public:
 
     // The accessible name an item carries.
     static QString accessibleName(QObject *item);
+    // Any other accessible property it carries ("role", "checkable", "checked", ...).
+    static QVariant accessibleProperty(QObject *item, const char *name);
+    // The contrast ratio of two colours by their relative luminance (1 to 21).
+    static double contrast(const QColor &one, const QColor &other);
+    // The colour painted over `under`, at the colour's own opacity.
+    static QColor blended(const QColor &over, const QColor &under);
     // The part of the item's area that is drawn in something other than its background (the
     // colour of its top-left pixel), as the window shows it now.
     static QRect drawnBounds(QQuickItem *item);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QAccessible>
+#include <QPalette>
 #include <QQuickItem>
 #include <QTest>
 #include <QThreadPool>
@@ -101,9 +103,16 @@ private slots:
     void listKeysMoveTheFocusedRow();
     void listKeysElsewhereLeaveTheListAlone();
     void spaceTogglesTheFocusedRow();
+    void clickMakesTheRowCurrent_data();
+    void clickMakesTheRowCurrent();
     void rowControlsShowTheirOwnToolTips();
     void defaultButtonsShowTheFocus_data();
     void defaultButtonsShowTheFocus();
+    void defaultButtonLooksItsOwn();
+    void keysAloneFromBrowserToTheEnd_data();
+    void keysAloneFromBrowserToTheEnd();
+    void issueListIsAKeyboardList();
+    void reviewBadgeReadsInBothPalettes();
 
     void successTitles_data();
     void successTitles();
@@ -120,6 +129,8 @@ private:
     void startWindow();
     // Tool.app with its leftovers; scanned through the browser.
     void scanTool();
+    // Tool.app with its leftovers.
+    void addTool();
     // Many.app with more leftovers than the list shows at once; scanned.
     void scanMany();
     // The index in the result of the row that holds the keyboard focus, or -1.
@@ -165,6 +176,17 @@ QQuickItem *ResultsViewsTest::waitForItem(const QString &objectName)
 
 void ResultsViewsTest::scanTool()
 {
+    addTool();
+    startWindow();
+    m_views->click(m_views->item("browseButton"));
+    m_views->click(waitForItem("appRow:" + toolIdentifier));
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), hangBoundMs);
+    QVERIFY(m_controller->model->scanResult());
+}
+
+void ResultsViewsTest::addTool()
+{
     const TreeBuilder &library = m_controller->fixture.userLibrary();
     const QString id = toolIdentifier;
     library.file("Preferences/" + id + ".plist", "prefs");
@@ -180,13 +202,6 @@ void ResultsViewsTest::scanTool()
                    library.path("Saved Application State/" + id + ".savedState"), library.path("WebKit/" + id),
                    library.path("Application Support/" + id), library.path("Containers/" + id)};
     m_bundle = m_controller->addApp(QStringLiteral("Tool"), toolIdentifier);
-
-    startWindow();
-    m_views->click(m_views->item("browseButton"));
-    m_views->click(waitForItem("appRow:" + toolIdentifier));
-    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::results);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isScanning(), hangBoundMs);
-    QVERIFY(m_controller->model->scanResult());
 }
 
 void ResultsViewsTest::scanMany()
@@ -558,14 +573,6 @@ void ResultsViewsTest::listKeysElsewhereLeaveTheListAlone()
             QVERIFY2(control->hasActiveFocus(), name);
         }
     }
-    // A click on a row's box leaves the focus where it was.
-    m_views->click(below(list, "candidateCheckBox"));
-    QVERIFY(m_views->item("allButton")->hasActiveFocus());
-    const qreal contentY = list->property("contentY").toReal();
-    m_views->key(Qt::Key_Down);
-    QTest::qWait(20);
-    QCOMPARE(list->property("contentY").toReal(), contentY);
-    QVERIFY(m_views->item("allButton")->hasActiveFocus());
 }
 
 void ResultsViewsTest::spaceTogglesTheFocusedRow()
@@ -580,11 +587,49 @@ void ResultsViewsTest::spaceTogglesTheFocusedRow()
     m_views->key(Qt::Key_End);
     const QString last = model.candidatesModel()->rows().last().id();
     QCOMPARE(focusedCandidate(m_views->window()), last);
+    // The row tells assistive tools whether it is ticked.
+    QQuickItem *row = m_views->item("candidateEntry:" + last);
+    QCOMPARE(ViewHarness::accessibleProperty(row, "checkable").toBool(), true);
+    QCOMPARE(ViewHarness::accessibleProperty(row, "checked").toBool(), false);
     m_views->key(Qt::Key_Space);
     QCOMPARE(model.selectedCandidateIDs(), QSet<QString>{last});
-    QVERIFY(below(m_views->item("candidateEntry:" + last), "candidateCheckBox")->property("checked").toBool());
+    QVERIFY(below(row, "candidateCheckBox")->property("checked").toBool());
+    QCOMPARE(ViewHarness::accessibleProperty(row, "checked").toBool(), true);
     m_views->key(Qt::Key_Space);
     QVERIFY(model.selectedCandidateIDs().isEmpty());
+    QCOMPARE(ViewHarness::accessibleProperty(row, "checked").toBool(), false);
+}
+
+void ResultsViewsTest::clickMakesTheRowCurrent_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("check box") << "candidateCheckBox";
+    QTest::newRow("path") << "candidatePath";
+    QTest::newRow("reveal button") << "revealButton";
+}
+
+// With the first row current, a click on the fourth row (its box, its text or its button)
+// makes it current: Down and Space then act on the fifth.
+void ResultsViewsTest::clickMakesTheRowCurrent()
+{
+    QFETCH(QString, control);
+    scanMany();
+    KorvaneViewModel &model = *m_controller->model;
+    m_views->click(m_views->item("noneButton"));
+    QTRY_VERIFY(model.selectedCandidateIDs().isEmpty());
+    const QList<FileCandidate> rows = model.candidatesModel()->rows();
+    QVERIFY(m_views->tabTo(waitForItem("candidateEntry:" + rows.first().id())));
+    QCOMPARE(focusedIndex(), 0);
+
+    m_views->click(below(candidateRow(FileCandidate::standardizedPath(rows.at(3).url())), control));
+    const QSet<QString> fourth = control == QLatin1String("candidateCheckBox") ? QSet<QString>{rows.at(3).id()}
+                                                                                : QSet<QString>{};
+    QTRY_COMPARE(focusedIndex(), 3);
+    QCOMPARE(model.selectedCandidateIDs(), fourth);
+    m_views->key(Qt::Key_Down);
+    QCOMPARE(focusedIndex(), 4);
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(model.selectedCandidateIDs(), fourth + QSet<QString>{rows.at(4).id()});
 }
 
 // Over the reveal button and the "Review" badge their own tooltips show, not the row's.
@@ -636,6 +681,145 @@ void ResultsViewsTest::defaultButtonsShowTheFocus()
     const QImage before = m_views->window()->grabWindow();
     QVERIFY(m_views->tabTo(control));
     QVERIFY(m_views->focusRingDrawn(control, before));
+}
+
+// Resting, the default button is filled with the accent colour; a plain button with the
+// focus is not, in both palettes.
+void ResultsViewsTest::defaultButtonLooksItsOwn()
+{
+    scanTool();
+    QQuickItem *remove = waitForItem("removeButton");
+    QQuickItem *cancel = waitForItem("cancelButton");
+    QVERIFY(remove->isEnabled());
+    // A point of the face beside the label.
+    const auto face = [](const QImage &image, QQuickItem *button) {
+        return image.pixelColor(button->mapToScene(QPointF(5, button->height() / 2)).toPoint());
+    };
+    const auto distance = [](const QColor &one, const QColor &other) {
+        return qAbs(one.red() - other.red()) + qAbs(one.green() - other.green()) + qAbs(one.blue() - other.blue());
+    };
+    for (const bool dark : {false, true}) {
+        ViewHarness::usePalette(dark);
+        QVERIFY(m_views->tabTo(cancel));
+        QVERIFY(!remove->hasActiveFocus());
+        QTest::qWait(100);
+        const QImage image = m_views->window()->grabWindow();
+        const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
+        const QString palette = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY2(distance(face(image, remove), accent) < 24, qPrintable(palette + ": " + face(image, remove).name()));
+        QVERIFY2(distance(face(image, cancel), accent) > 150, qPrintable(palette + ": " + face(image, cancel).name()));
+    }
+    ViewHarness::usePalette(false);
+    m_views->saveScreens("results-default-and-focused");
+}
+
+void ResultsViewsTest::keysAloneFromBrowserToTheEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("removed") << "success";
+    QTest::newRow("issues") << "issues";
+    QTest::newRow("cancelled") << "cancel";
+}
+
+// By keys alone: each screen that comes has the focus on its first control, with its ring,
+// and the next keys act there.
+void ResultsViewsTest::keysAloneFromBrowserToTheEnd()
+{
+    QFETCH(QString, end);
+    addTool();
+    startWindow();
+    KorvaneViewModel &model = *m_controller->model;
+    const auto focusShown = [this](const char *name) {
+        QQuickItem *control = waitForItem(QString::fromLatin1(name));
+        return control && control->hasActiveFocus() && control->property("visualFocus").toBool();
+    };
+    m_views->key(Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(waitForItem("searchField") && m_views->item("searchField")->hasActiveFocus());
+    for (const Qt::Key key : {Qt::Key_T, Qt::Key_O, Qt::Key_O, Qt::Key_L})
+        m_views->key(key);
+    QCOMPARE(model.searchText(), QStringLiteral("tool"));
+    QVERIFY(m_views->tabTo(waitForItem("appRow:" + toolIdentifier)));
+    m_views->key(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(model.mode() == KorvaneMode::results && !model.isScanning(), hangBoundMs);
+    QTRY_COMPARE(focusedIndex(), 0);
+    m_views->saveScreens("keys-results");
+    const QString first = model.candidatesModel()->rows().first().id();
+    const bool firstSelected = model.selectedCandidateIDs().contains(first);
+    m_views->key(Qt::Key_Space);
+    QCOMPARE(model.selectedCandidateIDs().contains(first), !firstSelected);
+
+    if (end == QLatin1String("cancel")) {
+        m_views->key(Qt::Key_Escape);
+    } else {
+        model.setSelectedCandidateIDs({idOf(m_leftovers.logs)});
+        if (end == QLatin1String("issues"))
+            m_controller->cleanupFiles->refusedWrites = {m_leftovers.logs};
+        m_views->key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isCleanupRunning(), hangBoundMs);
+        QTRY_VERIFY(focusShown(end == QLatin1String("success") ? "doneButton" : "issuesDoneButton"));
+        m_views->saveScreens("keys-" + end);
+        m_views->key(Qt::Key_Space);
+    }
+    QTRY_COMPARE(model.mode(), KorvaneMode::drop);
+    QTRY_VERIFY(focusShown("chooseInstalledAppsButton"));
+}
+
+// The issue list's rows are reached by keys: Tab brings the focus to its current row, End to
+// its last, which comes into view.
+void ResultsViewsTest::issueListIsAKeyboardList()
+{
+    scanMany();
+    KorvaneViewModel &model = *m_controller->model;
+    model.selectAllRemovable();
+    QStringList paths;
+    for (const FileCandidate &candidate : model.selectedCandidates())
+        paths.append(candidate.url().toLocalFile());
+    QVERIFY(paths.size() >= 12);
+    m_controller->cleanupFiles->refusedWrites = paths;
+    removeSelected();
+    QCOMPARE(model.mode(), KorvaneMode::cleanupIssues);
+    QQuickItem *list = waitForItem("issueList");
+    QVERIFY(list);
+    QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+    QQuickItem *current = list->property("currentItem").value<QQuickItem *>();
+    QVERIFY(current);
+    QVERIFY(m_views->tabTo(current));
+    m_views->key(Qt::Key_End);
+    QCOMPARE(list->property("currentIndex").toInt(), list->property("count").toInt() - 1);
+    current = list->property("currentItem").value<QQuickItem *>();
+    QVERIFY(current->hasActiveFocus());
+    QVERIFY(insideView(current, list));
+    QCOMPARE(ViewHarness::accessibleProperty(current, "role").toInt(), int(QAccessible::ListItem));
+    m_views->saveScreens("issues-keyboard");
+}
+
+// The "Review" badge keeps the orange hue and reads at 4.5:1 on its row, plain or tinted for a
+// blocked item, in both palettes.
+void ResultsViewsTest::reviewBadgeReadsInBothPalettes()
+{
+    scanMany();
+    const QList<FileCandidate> &rows = m_controller->model->candidatesModel()->rows();
+    const auto review = std::find_if(rows.begin(), rows.end(),
+                                     [](const FileCandidate &c) { return c.requiresReview() && !c.isBlocked(); });
+    QVERIFY(review != rows.end());
+    QQuickItem *badge = below(candidateRow(FileCandidate::standardizedPath(review->url())), "reviewBadge");
+    QVERIFY(badge);
+    const QColor orange = QColor(255, 149, 0);
+    for (const bool dark : {false, true}) {
+        ViewHarness::usePalette(dark);
+        QTest::qWait(20);
+        const QPalette palette = QGuiApplication::palette();
+        const QColor window = palette.color(QPalette::Window);
+        QColor tint = palette.color(QPalette::Base);
+        tint.setAlphaF(dark ? 0.34f : 0.42f);
+        const QColor text = badge->property("color").value<QColor>();
+        QVERIFY2(qAbs(text.hsvHue() - orange.hsvHue()) <= 2, qPrintable(text.name()));
+        for (const QColor &row : {window, ViewHarness::blended(tint, window)}) {
+            const double ratio = ViewHarness::contrast(text, row);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), row.name()).arg(ratio)));
+        }
+    }
+    ViewHarness::usePalette(false);
 }
 
 // Success and cleanup-issue screens.

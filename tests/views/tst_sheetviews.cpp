@@ -5,6 +5,7 @@
 #include "store/HistoryStore.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -122,6 +123,8 @@ private slots:
     void inventoryColumns();
     void historySessions();
     void emptyHistory();
+    void tabTakesTheFocus_data();
+    void tabTakesTheFocus();
 
 private:
     void startWindow();
@@ -238,6 +241,12 @@ void SheetViewsTest::leftoverGroups()
     QVERIFY(prefs.startsWith(QDir::homePath() + "/"));
     QCOMPARE(textOf(within(row, "orphanPath")), "~" + prefs.mid(QDir::homePath().size()));
     QCOMPARE(textOf(within(row, "orphanReviewBadge")), QStringLiteral("Review"));
+    // Rows tell assistive tools what they are and name their leftover or group.
+    QQuickItem *rowEntry = waitForItem("orphanEntry:" + prefs);
+    QCOMPARE(ViewHarness::accessibleProperty(rowEntry, "role").toInt(), int(QAccessible::ListItem));
+    QCOMPARE(ViewHarness::accessibleName(rowEntry), QStringLiteral("GoneAlpha.plist"));
+    QCOMPARE(ViewHarness::accessibleProperty(alpha, "role").toInt(), int(QAccessible::ListItem));
+    QCOMPARE(ViewHarness::accessibleName(alpha), QStringLiteral("GoneAlpha"));
     QVERIFY(!m_views->item("orphanRow:" + idOf(m_controller->fixture.userLibraryPath("Preferences/GoneBeta.plist"))));
 
     // With nothing selected: "Reveal" reveals the first leftover of the first group; the
@@ -597,9 +606,12 @@ void SheetViewsTest::keyboardWalksLongList()
     QString groupID;
     QQuickItem *list = openTabWithLargeGroup(tab, 40, &groupID);
     QVERIFY(list);
+    // The tab opens with the focus on its list; away from it, Tab brings it back.
+    QTRY_VERIFY(focusedRow(list));
+    m_views->key(Qt::Key_Tab);
+    QVERIFY(!focusedRow(list));
     QTest::qWait(100);
     const QImage before = m_views->window()->grabWindow();
-    // Tab until a row of the list has the focus.
     for (int press = 0; press < 30 && !focusedRow(list); ++press)
         m_views->key(Qt::Key_Tab);
     QVERIFY2(focusedRow(list), "Tab does not reach the list's rows");
@@ -703,6 +715,13 @@ void SheetViewsTest::keyboardTicksAndOpens()
     m_views->key(Qt::Key_Return);
     QTRY_VERIFY(!m_controller->model->advancedDestination());
     QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isCleanupRunning(), hangBoundMs);
+    // The screen of the outcome has the focus on Done, with its ring.
+    QCOMPARE(m_controller->model->mode(), KorvaneMode::success);
+    QQuickItem *done = waitForItem("doneButton");
+    QTRY_VERIFY(done->hasActiveFocus());
+    QVERIFY(done->property("visualFocus").toBool());
+    m_views->key(Qt::Key_Space);
+    QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::drop);
 }
 
 void SheetViewsTest::inventoryColumns()
@@ -768,6 +787,34 @@ void SheetViewsTest::historySessions()
     QCOMPARE(textOf(within(second, "sessionDate")), KorvaneFormatting::shortDate(older.completedAt()));
     QCOMPARE(textOf(within(second, "sessionSize")), KorvaneFormatting::bytes(older.totalMovedBytes()));
     QVERIFY(!m_views->item("historyItem:" + failed.idText()));
+    QCOMPARE(ViewHarness::accessibleProperty(second, "role").toInt(), int(QAccessible::ListItem));
+    QCOMPARE(ViewHarness::accessibleName(second), QStringLiteral("Older"));
+
+    // The focused session opens and closes with Space, Return and Enter; a click on a session
+    // makes it current.
+    QQuickItem *list = waitForItem("historyList");
+    QTRY_COMPARE(focusedRow(list), first);
+    m_views->click(within(second, "sessionDate"));
+    QTRY_COMPARE(focusedRow(list), second);
+    QVERIFY(waitForItem("historyItem:" + failed.idText()));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const bool open = m_views->item("historyItem:" + failed.idText());
+        m_views->key(key);
+        QTRY_COMPARE(bool(m_views->item("historyItem:" + failed.idText())), !open);
+        QCOMPARE(focusedRow(list), second);
+    }
+    m_views->key(Qt::Key_Space);
+    QTRY_VERIFY(m_views->item("historyItem:" + failed.idText()));
+    // On an item's row the keys leave its session open.
+    m_views->key(Qt::Key_Down);
+    QCOMPARE(ViewHarness::accessibleName(focusedRow(list)), QStringLiteral("/Users/x/Library/Caches/a"));
+    QCOMPARE(ViewHarness::accessibleProperty(focusedRow(list), "role").toInt(), int(QAccessible::ListItem));
+    m_views->key(Qt::Key_Space);
+    m_views->key(Qt::Key_Return);
+    QVERIFY(m_views->item("historyItem:" + failed.idText()));
+    m_views->key(Qt::Key_Up);
+    m_views->key(Qt::Key_Space);
+    QTRY_VERIFY(!m_views->item("historyItem:" + failed.idText()));
 
     m_views->click(m_views->item("disclosure:" + older.idText()));
     const auto line = [&](const CleanupHistoryItem &item, const char *name) {
@@ -795,6 +842,43 @@ void SheetViewsTest::emptyHistory()
     QVERIFY(empty);
     QCOMPARE(textOf(within(empty, "emptyStateTitle")), QStringLiteral("No cleanup history"));
     m_views->saveScreens("history-empty");
+}
+
+void SheetViewsTest::tabTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("focused"); // a row's name, or a control's
+    QTest::newRow("leftovers") << "leftovers" << "orphanGroup:GoneAlpha";
+    QTest::newRow("leftovers, none found") << "leftovers" << "scanOrphansButton";
+    QTest::newRow("inventory") << "inventory" << "inventoryRow:com.zen.zenthrop";
+    QTest::newRow("history") << "history" << "historySession:";
+}
+
+// The tab, when it opens, has the focus on its list's current row, or on its Scan button when
+// it has no list.
+void SheetViewsTest::tabTakesTheFocus()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, focused);
+    if (focused.startsWith(QLatin1String("orphanGroup")))
+        addOrphans();
+    m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    if (tab == QLatin1String("history")) {
+        const CleanupSession only = session("Only", QDateTime::currentDateTimeUtc(), {});
+        HistoryStore(m_controller->historyFiles).save({only});
+        focused += only.idText();
+    }
+    startWindow();
+    const QHash<QString, AdvancedDestination> destinations{{"leftovers", AdvancedDestination::leftovers},
+                                                           {"inventory", AdvancedDestination::inventory},
+                                                           {"history", AdvancedDestination::history}};
+    m_views->key(Qt::Key_Tab);
+    m_controller->model->showAdvanced(destinations.value(tab));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
+    QQuickItem *control = waitForItem(focused);
+    QVERIFY(control);
+    QTRY_VERIFY(control->hasActiveFocus());
+    m_views->saveScreens("focus-tab-" + QString::fromLatin1(QTest::currentDataTag()).replace(", ", "-").replace(' ', '-'));
 }
 
 KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, SheetViewsTest)

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
@@ -83,6 +84,11 @@ private slots:
     void settingsWindowClosesFromTheKeyboard();
     void focusRingAfterTab_data();
     void focusRingAfterTab();
+    void newScreenTakesTheFocus_data();
+    void newScreenTakesTheFocus();
+    void closedPopupGivesTheFocusBack_data();
+    void closedPopupGivesTheFocusBack();
+    void pushButtonFocusStandsOut();
 
 private:
     void startWindow();
@@ -470,8 +476,8 @@ void WindowViewsTest::commandShortcutsFromTheSettingsWindow()
     settings->close();
 }
 
-// F10 opens the first menu of the menu bar, whose entries the keys then choose; Escape
-// closes it and leaves the focus where it was.
+// F10 opens the first menu of the menu bar, with the sheet shown too, whose entries the keys
+// then choose; Escape closes it and leaves the focus where it was.
 void WindowViewsTest::f10OpensTheFirstMenu()
 {
     startWindow();
@@ -481,6 +487,18 @@ void WindowViewsTest::f10OpensTheFirstMenu()
     m_views->key(Qt::Key_Escape);
     QTRY_VERIFY(!m_views->item("settingsCommandItem"));
     QCOMPARE(m_views->window()->activeFocusItem(), focused);
+
+    // Over the sheet as well; Escape then closes the menu only.
+    m_views->command("leftoversCommand");
+    QVERIFY(waitForItem("leftoversView"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
+    m_views->key(Qt::Key_F10);
+    QVERIFY(waitForItem("settingsCommandItem"));
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_views->item("settingsCommandItem"));
+    QVERIFY(m_views->item("advancedSheetView"));
+    m_views->key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_views->item("advancedSheetView"));
 
     m_views->key(Qt::Key_F10);
     QVERIFY(waitForItem("settingsCommandItem"));
@@ -545,6 +563,8 @@ void WindowViewsTest::longListsReachEveryRow()
     const auto current = [view] { return view->property("currentItem").value<QQuickItem *>(); };
     QVERIFY(m_views->tabTo(current()));
     QCOMPARE(view->property("currentIndex").toInt(), 0);
+    // The list has laid out its rows.
+    QTRY_VERIFY(view->property("contentHeight").toReal() > view->height());
     for (const auto &[key, index] : {std::pair{Qt::Key_End, 24}, std::pair{Qt::Key_PageUp, -1},
                                      std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Home, 0}}) {
         const int before = view->property("currentIndex").toInt();
@@ -709,11 +729,164 @@ void WindowViewsTest::focusRingAfterTab()
         m_controller->model->showAdvanced(AdvancedDestination(destination));
     QQuickItem *item = waitForItem(control);
     QVERIFY(item);
+    // Away from the control that the screen gave the focus.
+    if (item->hasActiveFocus())
+        m_views->key(Qt::Key_Tab);
     QTest::qWait(150);
     const QImage before = m_views->window()->grabWindow();
     QVERIFY(m_views->tabTo(item));
     QVERIFY(m_views->focusRingDrawn(item, before));
     m_views->saveScreens(QStringLiteral("focus-") + QTest::currentDataTag());
+}
+
+void WindowViewsTest::newScreenTakesTheFocus_data()
+{
+    QTest::addColumn<bool>("fromBrowser");
+    QTest::addColumn<QString>("input"); // a key, or "click:" and the control's name
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("ring");
+    QTest::newRow("Ctrl+L") << false << "Ctrl+L" << "searchField" << true;
+    QTest::newRow("Space on Choose") << false << "Space" << "searchField" << true;
+    QTest::newRow("click on Browse") << false << "click:browseButton" << "searchField" << true;
+    QTest::newRow("Ctrl+D") << true << "Ctrl+D" << "chooseInstalledAppsButton" << true;
+    QTest::newRow("click on Home") << true << "click:homeButton" << "chooseInstalledAppsButton" << false;
+}
+
+// The screen that comes takes the focus on its first control, shown with its ring when a key
+// brought it; the keys then act there.
+void WindowViewsTest::newScreenTakesTheFocus()
+{
+    QFETCH(bool, fromBrowser);
+    QFETCH(QString, input);
+    QFETCH(QString, focused);
+    QFETCH(bool, ring);
+    m_controller->addApp("Tundra", QStringLiteral("com.tun.dra"));
+    m_controller->addApp("Zenthrop", QStringLiteral("com.zen.zenthrop"));
+    startWindow();
+    if (fromBrowser) {
+        m_controller->model->showAppBrowser();
+        QVERIFY(waitForItem("appList"));
+    } else {
+        QVERIFY(waitForItem("chooseInstalledAppsButton")->hasActiveFocus());
+    }
+    if (input.startsWith(QLatin1String("click:")))
+        m_views->click(m_views->item(input.mid(6)));
+    else
+        QTest::keySequence(m_views->window(), QKeySequence(input));
+    QQuickItem *control = waitForItem(focused);
+    QVERIFY(control);
+    QTRY_VERIFY(control->hasActiveFocus());
+    const QQuickItem *shownRing = [control]() -> QQuickItem * {
+        for (QQuickItem *owner = control; owner; owner = owner->parentItem()) {
+            for (QQuickItem *child : owner->childItems())
+                if (child->objectName() == QLatin1String("focusRing"))
+                    return child;
+        }
+        return nullptr;
+    }();
+    QVERIFY(shownRing);
+    QCOMPARE(shownRing->isVisible(), ring);
+    m_views->saveScreens(QStringLiteral("focus-new-screen-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+
+    if (focused == QLatin1String("searchField")) {
+        for (const Qt::Key key : {Qt::Key_T, Qt::Key_U, Qt::Key_N})
+            m_views->key(key);
+        QCOMPARE(m_controller->model->searchText(), QStringLiteral("tun"));
+        QTRY_COMPARE(waitForItem("appList")->property("count").toInt(), 1);
+    } else {
+        m_views->key(Qt::Key_Space);
+        QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::apps);
+    }
+}
+
+void WindowViewsTest::closedPopupGivesTheFocusBack_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("More menu") << "more" << true;
+    QTest::newRow("More menu, closed by a click") << "more" << false;
+    QTest::newRow("sheet") << "sheet" << true;
+    QTest::newRow("command menu") << "commands" << true;
+}
+
+// Closed from the keyboard, a popup leaves the control that had the focus with its ring;
+// Space then acts on that control.
+void WindowViewsTest::closedPopupGivesTheFocusBack()
+{
+    QFETCH(QString, popup);
+    QFETCH(bool, byKeys);
+    startWindow();
+    QQuickItem *opener = popup == QLatin1String("commands") ? m_views->item("chooseInstalledAppsButton")
+                                                            : m_views->item("moreButton");
+    // The window starts with the focus on the drop screen's button, without its ring.
+    QTRY_VERIFY(m_views->item("chooseInstalledAppsButton")->hasActiveFocus());
+    QTest::qWait(150);
+    const QImage before = m_views->window()->grabWindow();
+    if (popup != QLatin1String("commands"))
+        QVERIFY(m_views->tabTo(opener));
+    if (popup == QLatin1String("commands")) {
+        m_views->key(Qt::Key_F10);
+        QVERIFY(waitForItem("settingsCommandItem"));
+        m_views->key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_views->item("settingsCommandItem"));
+    } else {
+        m_views->key(Qt::Key_Space);
+        QVERIFY(waitForItem("moreLeftoversItem"));
+        if (popup == QLatin1String("sheet")) {
+            m_views->key(Qt::Key_Down);
+            m_views->key(Qt::Key_Return);
+            QTRY_VERIFY(waitForItem("leftoversView"));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_controller->model->isOrphanScanRunning(), hangBoundMs);
+            m_views->key(Qt::Key_Escape);
+            QTRY_VERIFY(!m_views->item("advancedSheetView"));
+        } else if (byKeys) {
+            m_views->key(Qt::Key_Escape);
+        } else {
+            m_views->click(m_views->item("dropZone"));
+        }
+        QTRY_VERIFY(!m_views->item("moreLeftoversItem"));
+    }
+    QTRY_VERIFY(opener->hasActiveFocus());
+    QCOMPARE(opener->property("visualFocus").toBool(), byKeys);
+    if (byKeys) {
+        QVERIFY(m_views->focusRingDrawn(opener, before));
+        m_views->saveScreens(QStringLiteral("focus-after-") + popup);
+    }
+    m_views->key(Qt::Key_Space);
+    if (popup == QLatin1String("commands"))
+        QTRY_COMPARE(m_controller->model->mode(), KorvaneMode::apps);
+    else
+        QVERIFY(waitForItem("moreLeftoversItem"));
+}
+
+// The ring of a focused push button stands out from the window by 3:1 at least, in both
+// palettes, as drawn.
+void WindowViewsTest::pushButtonFocusStandsOut()
+{
+    startWindow();
+    QQuickItem *button = waitForItem("chooseInstalledAppsButton");
+    QQuickItem *ring = nullptr;
+    for (QQuickItem *child : button->childItems())
+        ring = child->objectName() == QLatin1String("focusRing") ? child : ring;
+    QVERIFY(ring);
+    for (const bool dark : {false, true}) {
+        ViewHarness::usePalette(dark);
+        m_views->key(Qt::Key_Tab);
+        QVERIFY(m_views->tabTo(button));
+        QVERIFY(ring->isVisible());
+        QTest::qWait(100);
+        const QImage image = m_views->window()->grabWindow();
+        const QRect area = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toRect();
+        const int y = area.center().y();
+        const QColor window = image.pixelColor(area.left() - 3, y);
+        QCOMPARE(window, QGuiApplication::palette().color(QPalette::Window));
+        // The ring's stroke is two pixels wide, its outer one perhaps blended.
+        double best = 0;
+        for (int x = area.left(); x < area.left() + 3; ++x)
+            best = qMax(best, ViewHarness::contrast(image.pixelColor(x, y), window));
+        QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1 palette: %2:1").arg(dark ? "dark" : "light").arg(best)));
+    }
+    ViewHarness::usePalette(false);
 }
 
 KORVANE_TEST_MAIN_WITH_APPLICATION(QGuiApplication, WindowViewsTest)

@@ -67,6 +67,7 @@ Rectangle {
         Divider {}
         Loader {
             objectName: "sheetTab"
+            focus: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: root.destination === AdvancedDestinations.AdvancedDestination.settings ? 16 : 0

@@ -43,6 +43,7 @@ Item {
                 TextField {
                     id: searchField
                     objectName: "searchField"
+                    focus: true
                     Layout.fillWidth: true
                     placeholderText: "Search installed apps"
                     Accessible.name: placeholderText

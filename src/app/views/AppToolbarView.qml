@@ -49,6 +49,7 @@ Rectangle {
                 id: moreMenu
                 objectName: "moreMenu"
                 y: moreButton.height
+                onClosed: KeyboardFocus.restore(moreButton)
                 MoreMenuItem { destination: AdvancedDestinations.AdvancedDestination.leftovers; model: root.model }
                 MoreMenuItem { destination: AdvancedDestinations.AdvancedDestination.inventory; model: root.model }
                 MoreMenuItem { destination: AdvancedDestinations.AdvancedDestination.history; model: root.model }

@@ -18,7 +18,7 @@ RowLayout {
     objectName: "cleanupIssueActions"
     spacing: 12
 
-    component ActionButton: Button {
+    component ActionButton: PushButton {
         required property string symbol
         property string help: ""
         font: KorvaneTheme.textStyle("body")

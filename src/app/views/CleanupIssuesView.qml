@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -65,24 +64,29 @@ Item {
             font: KorvaneTheme.textStyle("body")
             color: KorvaneTheme.secondary
         }
-        ListView {
+        RowList {
             objectName: "issueList"
             visible: root.session !== null
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 980
             Layout.fillHeight: true
-            clip: true
             spacing: 10
-            topMargin: 2
-            bottomMargin: 2
+            topMargin: 4
+            bottomMargin: 4
             leftMargin: 4
             rightMargin: 4
-            boundsBehavior: Flickable.StopAtBounds
             model: root.issues
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: CleanupIssueRow {
+                id: issue
                 width: ListView.view.width - 8
+                activeFocusOnTab: ListView.isCurrentItem
+                Accessible.role: Accessible.ListItem
+                Accessible.name: abbreviatedPath
+                FocusRing {
+                    shown: issue.activeFocus
+                    radius: 10
+                }
             }
         }
         Item {
@@ -122,9 +126,12 @@ Item {
         DefaultButton {
             id: doneButton
             objectName: "issuesDoneButton"
+            focus: true
             Layout.alignment: Qt.AlignHCenter
             text: "Done"
             enabled: !root.model.isCleanupRunning
+            // A cleanup run holds every button of the screen; as it ends, the focus is Done's.
+            onEnabledChanged: if (enabled) KeyboardFocus.restore(doneButton)
             onClicked: root.model.showDropMode()
         }
     }

@@ -7,9 +7,13 @@ Item {
     id: root
     required property KorvaneViewModel model
 
+    // The screen of the current mode.
+    readonly property Item screen: layout.screen
+
     objectName: "contentView"
 
     MainWindowView {
+        id: layout
         anchors.fill: parent
         model: root.model
     }

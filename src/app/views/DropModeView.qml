@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Korvane.Views
@@ -91,8 +90,9 @@ Item {
             font: KorvaneTheme.textStyle("callout")
             color: KorvaneTheme.secondary
         }
-        Button {
+        PushButton {
             objectName: "chooseInstalledAppsButton"
+            focus: true
             Layout.alignment: Qt.AlignHCenter
             text: "Choose from installed apps"
             icon.source: Symbols.symbol("list.bullet", palette.buttonText)

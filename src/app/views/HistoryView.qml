@@ -13,6 +13,7 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
+        focus: true
         sourceComponent: root.model.historyModel.count === 0 ? emptyHistory : sessionList
     }
 
@@ -34,6 +35,7 @@ Rectangle {
         RowList {
             id: sessions
             objectName: "historyList"
+            focus: true
             model: DisclosureRowsModel {
                 id: rows
                 sourceModel: root.model.historyModel
@@ -52,8 +54,17 @@ Rectangle {
                 width: ListView.view.width
                 implicitHeight: content.implicitHeight
                 activeFocusOnTab: ListView.isCurrentItem
+                Accessible.role: Accessible.ListItem
+                Accessible.name: isGroup ? model.name : model.path
 
-                // Right opens a session, Left closes it (from an item's row: goes to its session).
+                // Right opens a session, Left closes it (from an item's row: goes to its session);
+                // Space and Return open or close it.
+                Keys.onPressed: event => {
+                    if (entry.isGroup && [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter].includes(event.key)) {
+                        rows.setExpanded(entry.index, !entry.model.expanded)
+                        event.accepted = true
+                    }
+                }
                 Keys.onRightPressed: rows.setExpanded(entry.index, true)
                 Keys.onLeftPressed: {
                     if (entry.isGroup)

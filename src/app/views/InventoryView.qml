@@ -18,6 +18,7 @@ Rectangle {
         InventoryHeader { Layout.fillWidth: true }
         RowList {
             objectName: "inventoryList"
+            focus: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             model: root.model.appsModel

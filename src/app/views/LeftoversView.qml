@@ -37,9 +37,11 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PushButton {
                 id: scanButton
                 objectName: "scanOrphansButton"
+                // The tab's first control while it has no list.
+                focus: !root.hasGroups
                 text: root.model.isOrphanScanRunning ? "Scanning..." : "Scan"
                 enabled: !root.model.isOrphanScanRunning
                 font: KorvaneTheme.textStyle("body")
@@ -69,6 +71,7 @@ Rectangle {
         Loader {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            focus: root.hasGroups
             sourceComponent: root.hasGroups ? groupList : root.model.isOrphanScanRunning ? scanning : noResults
         }
         Divider { visible: root.hasGroups }
@@ -105,7 +108,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                     }
                 }
-                Button {
+                PushButton {
                     objectName: "selectAllOrphansButton"
                     readonly property string help: "Select every review item that can be moved to Trash"
                     text: "All"
@@ -117,13 +120,13 @@ Rectangle {
                     ToolTip.delay: 600
                     onClicked: root.model.selectAllOrphans()
                 }
-                Button {
+                PushButton {
                     objectName: "selectNoOrphansButton"
                     text: "None"
                     enabled: !root.model.isCleanupRunning && root.hasSelection
                     onClicked: root.model.selectedOrphanCandidateIDs = []
                 }
-                Button {
+                PushButton {
                     objectName: "revealOrphanButton"
                     text: "Reveal"
                     icon.source: Symbols.symbol("magnifyingglass", palette.buttonText)
@@ -131,7 +134,7 @@ Rectangle {
                     enabled: !root.model.isCleanupRunning && root.model.orphanCandidates.length > 0
                     onClicked: root.model.revealFirstSelectedOrphan()
                 }
-                Button {
+                PushButton {
                     id: moveButton
                     objectName: "moveOrphansButton"
                     text: "Move Selected to Trash"
@@ -190,6 +193,7 @@ Rectangle {
         RowList {
             id: groups
             objectName: "orphanGroupList"
+            focus: true
             model: DisclosureRowsModel {
                 id: rows
                 sourceModel: root.model.orphanGroupsModel
@@ -210,6 +214,8 @@ Rectangle {
                 width: ListView.view.width
                 implicitHeight: content.implicitHeight
                 activeFocusOnTab: ListView.isCurrentItem
+                Accessible.role: Accessible.ListItem
+                Accessible.name: isGroup ? model.displayName : model.fileName
 
                 // Space ticks or unticks the row's box; Right opens a group, Left closes it
                 // (from a leftover's row: goes to its group).

@@ -25,9 +25,11 @@ ApplicationWindow {
             objectName: menu ? menu.objectName + "Title" : ""
             onClicked: clickCloses = menu.visible
             // F10 opens the first menu, as on Linux desktops.
+            // The application's shortcut, so that the sheet does not hold it back; the window's own.
             Shortcut {
                 sequence: "F10"
-                enabled: title.menuBar !== null && title.menu === title.menuBar.menuAt(0)
+                context: Qt.ApplicationShortcut
+                enabled: title.Window.active && title.menuBar !== null && title.menu === title.menuBar.menuAt(0)
                 onActivated: title.triggered()
             }
             // The bar takes a menu closed under the pointer other than by a click on its title
@@ -45,6 +47,7 @@ ApplicationWindow {
                             focused.forceActiveFocus()
                     }
                     title.clickCloses = false
+                    KeyboardFocus.restore(content.screen)
                 }
             }
         }
@@ -72,6 +75,7 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: content
         anchors.fill: parent
         model: window.model
     }

@@ -8,6 +8,9 @@ Rectangle {
     id: root
     required property KorvaneViewModel model
 
+    // The screen of the current mode, which holds its first natural control's focus.
+    readonly property Item screen: screenLoader
+
     objectName: "mainWindowView"
     color: KorvaneTheme.windowBackground
 
@@ -21,10 +24,13 @@ Rectangle {
         }
         Divider {}
         Loader {
-            id: screen
+            id: screenLoader
             objectName: "screen"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            focus: true
+            // A new screen takes the focus, unless the sheet holds it; it gets it as the sheet closes.
+            onLoaded: if (!sheet.visible) KeyboardFocus.place(screenLoader)
             sourceComponent: {
                 switch (root.model.mode) {
                 case KorvaneModes.KorvaneMode.apps: return appBrowser
@@ -81,13 +87,18 @@ Rectangle {
         padding: 0
         closePolicy: Popup.CloseOnEscape
         visible: root.model.advancedDestination !== null
-        onClosed: root.model.advancedDestination = null
+        onOpened: KeyboardFocus.restore(sheet.contentItem)
+        onClosed: {
+            root.model.advancedDestination = null
+            KeyboardFocus.restore(screenLoader)
+        }
         background: Rectangle {
             color: KorvaneTheme.windowBackground
             radius: 10
             border.color: KorvaneTheme.separator
         }
         contentItem: Loader {
+            focus: true
             active: sheet.visible
             // qmllint disable unqualified
             sourceComponent: AdvancedSheetView {

@@ -74,7 +74,7 @@ Rectangle {
                     readonly property string help: "Orphan leftovers are never selected automatically. Review the path and reason before removing."
                     text: "Review"
                     font: KorvaneTheme.textStyle("caption", Font.DemiBold)
-                    color: KorvaneTheme.orange
+                    color: KorvaneTheme.orangeText
                     Accessible.description: help
                     HoverHandler { id: badgeHover }
                     ToolTip.visible: badgeHover.hovered

@@ -115,7 +115,7 @@ Rectangle {
                     visible: root.review && !root.blocked
                     text: "Review"
                     font: KorvaneTheme.textStyle("caption", Font.DemiBold)
-                    color: KorvaneTheme.orange
+                    color: KorvaneTheme.orangeText
                     Accessible.description: help
                     readonly property string help: "Needs review because this may be shared, fuzzy-matched, or not uniquely owned by this app."
                     HoverHandler { id: badgeHover }

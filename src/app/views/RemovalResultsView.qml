@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -25,6 +24,7 @@ Item {
         Divider {}
         Loader {
             objectName: "resultsState"
+            focus: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: root.isWaiting ? waiting : root.hasResult ? list : noResult
@@ -44,7 +44,7 @@ Item {
                 anchors.bottomMargin: 14
                 spacing: 14
 
-                Button {
+                PushButton {
                     id: cancelButton
                     objectName: "cancelButton"
                     text: "Cancel"
@@ -83,7 +83,7 @@ Item {
                     font: KorvaneTheme.textStyle("caption")
                     color: KorvaneTheme.secondary
                 }
-                Button {
+                PushButton {
                     objectName: "cancelScanButton"
                     visible: root.model.isScanning
                     text: "Cancel Scan"
@@ -149,6 +149,7 @@ Item {
         id: list
         RowList {
             objectName: "candidateList"
+            focus: true
             model: root.model.candidatesModel
             topMargin: 8
             bottomMargin: 8
@@ -171,6 +172,8 @@ Item {
                 activeFocusOnTab: ListView.isCurrentItem
                 Accessible.role: Accessible.ListItem
                 Accessible.name: name
+                Accessible.checkable: !blocked
+                Accessible.checked: selected
                 Keys.onSpacePressed: row.toggle()
 
                 RemovalCandidateRow {

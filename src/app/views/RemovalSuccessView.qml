@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -50,7 +49,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 12
-            Button {
+            PushButton {
                 objectName: "viewHistoryButton"
                 text: "View History"
                 icon.source: Symbols.symbol("clock.arrow.circlepath", palette.buttonText)
@@ -61,6 +60,7 @@ Item {
             DefaultButton {
                 id: doneButton
                 objectName: "doneButton"
+                focus: true
                 text: "Done"
                 onClicked: root.model.showDropMode()
             }

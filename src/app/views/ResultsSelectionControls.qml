@@ -11,7 +11,7 @@ RowLayout {
     objectName: "resultsSelectionControls"
     spacing: 6
 
-    component SmallButton: Button {
+    component SmallButton: PushButton {
         id: button
         property string help
         font: KorvaneTheme.textStyle("callout")

@@ -7,7 +7,9 @@ import QtQuick.Controls
 // ring while it has the active focus; a row's own controls may be further stops while the row
 // is current. Up and Down move the current row a row, Page Up and Page Down a page, Home and
 // End to either end, and the focus moves with it; a delegate that moves it calls
-// `moveCurrent`. While the list holds the focus, its current row is kept in view.
+// `moveCurrent`. A click on a row, or on one of its controls, makes that row current and
+// gives it the focus, so that the keys go on from there. While the list holds the focus, its
+// current row is kept in view.
 ListView {
     id: list
 
@@ -15,7 +17,7 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     // The keys below move the current row, and the focus with it.
     keyNavigationEnabled: false
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; z: 2 }
 
     readonly property Item focusedItem: Window.activeFocusItem
 
@@ -31,6 +33,17 @@ ListView {
         currentIndex = target
         if (focused && currentItem)
             currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // The row under a point of the view made current, with the focus.
+    function clickRow(position) {
+        const row = indexAt(position.x + contentX, position.y + contentY)
+        if (row < 0)
+            return
+        if (row !== currentIndex && activeFocus && focusedItem)
+            focusedItem.focus = false
+        currentIndex = row
+        if (currentItem)
+            currentItem.forceActiveFocus(Qt.MouseFocusReason)
     }
     // The row at the top or bottom edge of the view, by its middle.
     function rowAtEdge(bottom) {
@@ -62,6 +75,19 @@ ListView {
         default: return
         }
         event.accepted = true
+    }
+
+    // Above the rows, below the scroll bar: a press makes the row under it current, then goes
+    // on to the row and its controls.
+    MouseArea {
+        parent: list
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.LeftButton
+        onPressed: mouse => {
+            list.clickRow(Qt.point(mouse.x, mouse.y))
+            mouse.accepted = false
+        }
     }
 
     // However the focus comes into the list, or moves inside it, its row is scrolled into view.

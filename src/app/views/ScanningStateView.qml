@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Views
 
@@ -39,8 +38,9 @@ Item {
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
         }
-        Button {
+        PushButton {
             objectName: "scanningCancelScanButton"
+            focus: true
             Layout.alignment: Qt.AlignHCenter
             text: "Cancel Scan"
             font: KorvaneTheme.textStyle("body")

@@ -37,7 +37,7 @@ Flickable {
                     title: qsTr("Full Disk Access: %1").arg(StatusTexts.fullDiskAccessWord(root.fullDiskAccess))
                     help: StatusTexts.fullDiskAccessSentence(root.fullDiskAccess)
                 }
-                Button {
+                PushButton {
                     objectName: "refreshStatusButton"
                     text: "Refresh Status"
                     font: KorvaneTheme.textStyle("callout")
@@ -46,7 +46,7 @@ Flickable {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Button {
+                PushButton {
                     objectName: "openFullDiskAccessButton"
                     readonly property string help: "macOS requires you to add Korvane manually with the + button."
                     text: "Open Full Disk Access"

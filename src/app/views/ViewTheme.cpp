@@ -103,6 +103,12 @@ QColor ViewTheme::orange() const
     return systemColor(isDark(), QColor(255, 149, 0), QColor(255, 159, 10));
 }
 
+QColor ViewTheme::orangeText() const
+{
+    // Light: the system orange at 60 % of its brightness.
+    return systemColor(isDark(), QColor(153, 89, 0), orange());
+}
+
 QColor ViewTheme::green() const
 {
     return systemColor(isDark(), QColor(40, 205, 65), QColor(50, 215, 75));

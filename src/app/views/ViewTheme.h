@@ -21,6 +21,7 @@ class ViewTheme : public QObject {
     Q_PROPERTY(QColor separator READ separator NOTIFY changed)
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
+    Q_PROPERTY(QColor orangeText READ orangeText NOTIFY changed)
     Q_PROPERTY(QColor green READ green NOTIFY changed)
 
 public:
@@ -36,6 +37,9 @@ public:
     QColor separator() const;
     QColor red() const;
     QColor orange() const;
+    // Orange for small text: the same hue, dark enough in the light scheme to read on the
+    // window (4.5:1).
+    QColor orangeText() const;
     QColor green() const;
 
     // A text style ("title", "title2", "title3", "headline", "body", "callout",

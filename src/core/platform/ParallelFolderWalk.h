@@ -38,6 +38,10 @@ struct SharedSubtree;
 class ParallelFolderWalk {
 public:
     static constexpr size_t shareAfter = 1000;
+    // A subtree handed over pays for its hand-over when it holds this many entries; the walk
+    // starts with credit for `unpaidHandOvers` hand-overs that do not pay.
+    static constexpr size_t entriesToPay = 64;
+    static constexpr size_t unpaidHandOvers = 16;
 
     ParallelFolderWalk(const WalkVisitor &visitor, const QString &path);
     ~ParallelFolderWalk();
@@ -54,24 +58,28 @@ private:
     bool helpersAllowed() const;
     size_t helperCount();
     bool wantsSubtree();
-    std::shared_ptr<SharedSubtree> offer(int fd);
+    std::shared_ptr<SharedSubtree> offer(int fd, const std::shared_ptr<SharedSubtree> &within);
     int reclaim(SharedSubtree &subtree);
     void help();
     std::shared_ptr<SharedSubtree> nextSubtree(bool calling);
+    bool superseded(const SharedSubtree &subtree) const;
     void finish(const std::shared_ptr<SharedSubtree> &subtree, bool counted);
 
     const WalkVisitor &m_visitor;
     FileTally *const m_tally;
     const QString &m_path;
     std::optional<size_t> m_helpers; // decided when the walk starts
+    const SharedSubtree *m_root = nullptr;
 
     std::mutex m_mutex; // guards what follows up to m_threads
     std::condition_variable m_offered; // helpers wait here for subtrees
     std::condition_variable m_changed; // the calling thread, for subtrees or the end
     std::deque<std::shared_ptr<SharedSubtree>> m_queue; // offered, oldest first
     bool m_finishing = false;
-    size_t m_counting = 0; // subtrees taken and not finished
     std::vector<std::thread> m_threads;
+    // Changed under the mutex, read without it too:
+    std::atomic<size_t> m_counting{0}; // subtrees taken and not finished: threads at work
+    std::atomic<qint64> m_credit{qint64(entriesToPay * unpaidHandOvers)}; // entries, see wantsSubtree()
 
     std::atomic<size_t> m_waiting{0}; // offered and not taken yet
     std::atomic<bool> m_stopped{false};

@@ -6,10 +6,14 @@
 #include "platform/ParallelFolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -339,6 +343,36 @@ Tallied tallied(const FileManager &fileManager, const QString &root, std::option
     return result;
 }
 
+// A shortage of descriptors that sets in late: the calling thread and one other wait once
+// each has sized `atFiles` files, and the last of them to get there takes every descriptor
+// left.
+struct LateShortage {
+    std::thread::id caller;
+    qint64 atFiles = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 callerSized = 0, othersSized = 0;
+    int arrived = 0;
+    bool timedOut = false; // a thread waited in vain
+};
+LateShortage *lateShortage = nullptr;
+
+qint64 sizeWithLateShortage(const ResourceValues &file)
+{
+    ++filesSized;
+    LateShortage &gate = *lateShortage;
+    std::unique_lock lock(gate.mutex);
+    qint64 &sized = std::this_thread::get_id() == gate.caller ? gate.callerSized : gate.othersSized;
+    if (++sized == gate.atFiles && ++gate.arrived == 2) {
+        while (::dup(0) >= 0) {
+        }
+        gate.changed.notify_all();
+    } else if (sized == gate.atFiles) {
+        gate.timedOut |= !gate.changed.wait_for(lock, std::chrono::minutes(2), [&] { return gate.arrived == 2; });
+    }
+    return file.allocatedSize.value_or(0);
+}
+
 // The threads that sized the files of a walk, by each file's logical size (file n holds n
 // bytes), and the files in the order of the walk on one thread.
 std::vector<std::thread::id> *sizers = nullptr;
@@ -428,6 +462,7 @@ private slots:
     void boundedWalkDoesNoMoreThanOneThread_data();
     void boundedWalkDoesNoMoreThanOneThread();
     void helpersShortOfDescriptorsGiveTheirSubtreesBack();
+    void descriptorsShortLateCostAtMostTwiceTheWork();
     void sharingThatCannotPayStops_data();
     void sharingThatCannotPayStops();
     void helpersOnlyOnTheProcessorsTheProcessMayUse();
@@ -601,6 +636,61 @@ void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
                          qlonglong(helped.files), qlonglong(helped.bytes), helped.polls, qlonglong(helped.sized),
                          qlonglong(expected.files), qlonglong(expected.bytes), expected.polls);
         ::_exit(same && helped.sized <= 2 * expected.files ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void ParallelFolderWalkTest::descriptorsShortLateCostAtMostTwiceTheWork()
+{
+    if (::dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        QSKIP("the undefined-behaviour checker needs free descriptors");
+    const std::vector<int> processors = usableProcessors();
+    if (processors.size() < 2)
+        QSKIP("a helper needs a second processor");
+    // Two chains of 400 levels of 10 files: on two processors the calling thread walks one
+    // and its one helper the other. Both have sized 3,600 files, 40 levels deep at least, when
+    // the descriptors run out: the next folder either opens costs one more.
+    const QString root = m_dir.filePath("late");
+    QVERIFY(QDir().mkpath(root));
+    const ChainShape shape{.depth = 400, .filesEvery = 1, .levelFiles = 10};
+    const FolderChain first(root + "/chain-0", shape), second(root + "/chain-1", shape);
+    const Tallied expected = tallied(OneThreadFileManager(), root, std::nullopt);
+    QCOMPARE(expected.files, 8'000);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processors[0], &set);
+        CPU_SET(processors[1], &set);
+        const struct rlimit lowered {300, 300};
+        if (::sched_setaffinity(0, sizeof set, &set) != 0 || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            ::_exit(100);
+        LateShortage gate;
+        gate.caller = std::this_thread::get_id();
+        gate.atFiles = 3'600;
+        lateShortage = &gate;
+        int polls = 0;
+        const std::function<bool()> isCancelled = [&] {
+            ++polls;
+            return false;
+        };
+        FileTally tally(std::nullopt, 128, sizeWithLateShortage, isCancelled);
+        filesSized = 0;
+        FileManager::defaultManager()->walkDirectory(root, WalkVisitor(tally));
+        // What the threads did before the shortage is done again at most once.
+        const bool same = tally.files() == expected.files && tally.bytes() == expected.bytes
+                          && tally.entries() == expected.entries && polls == expected.polls;
+        const bool ok = !gate.timedOut && gate.arrived == 2 && same && filesSized <= 2 * expected.files;
+        if (!ok)
+            std::fprintf(stderr, "%s; %lld files of %lld bytes with %d polls; %lld sized\n",
+                         gate.arrived == 2 ? "both threads met the shortage" : "no helper met the shortage",
+                         qlonglong(tally.files()), qlonglong(tally.bytes()), polls, qlonglong(filesSized.load()));
+        ::_exit(ok ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);

@@ -195,8 +195,6 @@ TreeCounts generatePackagesTree(const QString &root, int count)
 
 namespace {
 
-constexpr const char *nextLevel = "d";
-
 int openFolder(int parent, const QByteArray &name)
 {
     const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -205,9 +203,10 @@ int openFolder(int parent, const QByteArray &name)
     return fd;
 }
 
-// Where the file system lists each of `names` against the next level, in a folder made as a
-// chain level is: true when before it.
-std::vector<bool> listedFirst(const QByteArray &probe, const std::vector<QByteArray> &names)
+// Where the file system lists each of `names` against the next level `nextLevel`, in a folder
+// made as a chain level is: true when before it.
+std::vector<bool> listedFirst(const QByteArray &probe, const std::vector<QByteArray> &names,
+                              const QByteArray &nextLevel)
 {
     if (::mkdir(probe.constData(), 0755) != 0)
         fail("mkdir", probe);
@@ -231,22 +230,26 @@ std::vector<bool> listedFirst(const QByteArray &probe, const std::vector<QByteAr
     return first;
 }
 
-// Two side folder names listed on the wanted side of the next level, or the first two when
-// the file system lists by something other than the name.
-std::vector<QByteArray> sideNames(const QByteArray &base, bool sidesFirst)
+// The next level's name and two side folder names listed on the wanted side of it, or the
+// first ones tried when the file system lists by something other than the name.
+void chooseNames(const QByteArray &base, bool sidesFirst, SideChain &chain)
 {
     std::vector<QByteArray> candidates;
     for (unsigned n = 0; n < 24; ++n)
         candidates.push_back(numbered("side-", n));
-    const std::vector<bool> first = listedFirst(base + ".probe", candidates);
-    std::vector<QByteArray> chosen;
-    for (size_t i = 0; i < candidates.size() && chosen.size() < 2; ++i) {
-        if (first[i] == sidesFirst)
-            chosen.push_back(candidates[i]);
+    for (const char *next : {"d", "n", "next", "level", "x"}) {
+        const std::vector<bool> first = listedFirst(base + ".probe", candidates, next);
+        chain.nextLevel = next;
+        chain.sides.clear();
+        for (size_t i = 0; i < candidates.size() && chain.sides.size() < 2; ++i) {
+            if (first[i] == sidesFirst)
+                chain.sides.push_back(candidates[i]);
+        }
+        if (chain.sides.size() == 2)
+            return;
     }
-    for (size_t i = 0; chosen.size() < 2; ++i)
-        chosen.push_back(candidates[i]);
-    return chosen;
+    chain.nextLevel = "d";
+    chain.sides = {candidates[0], candidates[1]};
 }
 
 } // namespace
@@ -256,7 +259,8 @@ SideChain generateSideChain(const QString &root, int depth, bool sidesFirst)
     SideChain chain;
     chain.depth = depth;
     const QByteArray base = QFile::encodeName(root);
-    chain.sides = sideNames(base, sidesFirst);
+    chooseNames(base, sidesFirst, chain);
+    const char *const nextLevel = chain.nextLevel.constData();
     if (::mkdir(base.constData(), 0755) != 0)
         fail("mkdir", base);
     chain.counts.folders = 1;
@@ -279,13 +283,14 @@ SideChain generateSideChain(const QString &root, int depth, bool sidesFirst)
         fd = below;
     }
     ::close(fd);
-    chain.sidesFirst = listedFirst(base + ".probe", chain.sides).front();
+    chain.sidesFirst = listedFirst(base + ".probe", chain.sides, chain.nextLevel).front();
     return chain;
 }
 
 void removeSideChain(const QString &root, const SideChain &chain)
 {
     const QByteArray base = QFile::encodeName(root);
+    const char *const nextLevel = chain.nextLevel.constData();
     int fd = openFolder(AT_FDCWD, base);
     for (int level = 0; level < chain.depth; ++level) {
         const int below = openFolder(fd, nextLevel);

@@ -23,13 +23,14 @@ TreeCounts generateBundleTree(const QString &root);
 // packages.
 TreeCounts generatePackagesTree(const QString &root, int count);
 
-// A chain of `depth` folders "d" at `root`, each level holding one file and two empty side
-// folders, named so that the file system lists them before the next level when
-// `sidesFirst` and after it otherwise, where its order allows. Its paths are far longer
+// A chain of `depth` folders at `root`, each level holding one file, two empty side folders
+// and the next level, named so that the file system lists the side folders before the next
+// level when `sidesFirst` and after it otherwise, where its order allows. Its paths are far longer
 // than PATH_MAX: remove it with removeSideChain().
 struct SideChain {
     TreeCounts counts;
     int depth = 0;
+    QByteArray nextLevel;
     std::vector<QByteArray> sides;
     bool sidesFirst = false; // as the file system lists them
 };

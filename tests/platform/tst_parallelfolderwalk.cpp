@@ -55,6 +55,21 @@ int threadCount()
     return 0;
 }
 
+// The processor numbers the process may run on.
+std::vector<int> usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        qFatal("cannot read the processor affinity");
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            processors.push_back(cpu);
+    }
+    return processors;
+}
+
 // Everything the walk handed on, and the most threads the process had meanwhile.
 struct Walked {
     std::vector<Visit> visits;
@@ -134,7 +149,7 @@ QString differences(const QString &root, qint64 files)
         // Only a walk without a bound shares.
         if (options.maxFileCount && helped.mostThreads != threadsBefore)
             return QStringLiteral("a bounded walk started threads");
-        if (!options.maxFileCount && std::thread::hardware_concurrency() > 1 && helped.mostThreads <= threadsBefore)
+        if (!options.maxFileCount && usableProcessors().size() > 1 && helped.mostThreads <= threadsBefore)
             return QStringLiteral("no helper took part");
         // Cancelled halfway through: at the same poll.
         const Measure cancelledAlone = measured(single, root, options, oneThread.polls / 2);
@@ -415,20 +430,6 @@ void writeNumberedFolders(const QString &root, int count)
         tree.file(QStringLiteral("package-%1/file").arg(n), QByteArray(n, 'n'));
 }
 
-// The processor numbers the process may run on.
-std::vector<int> usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        qFatal("cannot read the processor affinity");
-    std::vector<int> processors;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            processors.push_back(cpu);
-    }
-    return processors;
-}
 
 // Runs `work` on a thread of its own with a stack of `stackSize` bytes.
 void onStackOf(size_t stackSize, const std::function<void()> &work)
@@ -719,11 +720,12 @@ void ParallelFolderWalkTest::sharingThatCannotPayStops()
         writeNumberedFolders(root, folders);
     else
         chainTree.emplace(root, chain);
-    // Each subtree holds a handful of entries: the few that are handed over before the walk
-    // sees that they do not pay, and no more.
+    // Each subtree holds a handful of entries: the walk hands over about as many as its
+    // credit starts with and no more, each one breaking a run of files in two places at most.
     const qint64 runs = runsOfFilesOnOneThread(root);
     QVERIFY2(runs > 0, "the walk did not size every file");
-    QVERIFY2(runs <= 64, qPrintable(QStringLiteral("%1 runs of files on one thread").arg(runs)));
+    QVERIFY2(runs <= 4 * qint64(ParallelFolderWalk::unpaidHandOvers),
+             qPrintable(QStringLiteral("%1 runs of files on one thread").arg(runs)));
 }
 
 void ParallelFolderWalkTest::helpersOnlyOnTheProcessorsTheProcessMayUse()

@@ -20,21 +20,30 @@ struct SharedSubtree;
 // A folder walk that threads of its own help with, for a visitor made from a FileTally
 // without a bound. Any other visitor and a bounded tally are walked by FolderWalk on the
 // calling thread alone, and so is everything in a process that may not hold the descriptors
-// of helpers or has one core.
+// of helpers or may run on one processor only.
 //
-// Every thread, the calling one and up to min(4, cores) - 1 helpers, takes subtrees from one
-// queue and counts them into totals: files, bytes and the polls their entries stand for. The
-// calling thread walks the whole folder first; once a walk has met `shareAfter` entries,
-// each walk offers the subfolders it will reach later while the queue runs short, and walks
-// in place one that nobody took by the time it gets there. Nobody waits for another's
-// subtree: a subtree records where in its walk those of others come, and the calling thread
-// feeds the tally each counted subtree's totals in the one-thread walk's order, so the tally
-// ends with exactly what the walk on one thread gives it, polls included.
+// Every thread, the calling one and up to min(4, processors the process may run on) - 1
+// helpers, takes subtrees from one queue and counts them into totals: files, bytes and the
+// polls their entries stand for. The calling thread walks the whole folder first; once a
+// walk has met `shareAfter` entries, each walk offers a subfolder it will reach later for
+// each thread that has nothing to count, and walks in place one that nobody took by the time
+// it gets there. Nobody waits for another's subtree: a subtree records where in its walk
+// those of others come, and the calling thread feeds the tally each counted subtree's totals
+// in the one-thread walk's order, so the tally ends with exactly what the walk on one thread
+// gives it, polls included.
 //
-// A thread that runs out of descriptors or meets a folder moved away puts its subtree back;
-// the walk then shares no more, the helpers put back what they count, and the calling thread
-// walks what is left alone, giving back the descriptors of its own shallow folders as the
-// walk on one thread does. No thread outlives the walk.
+// Sharing has to pay: each offer spends `entriesToPay` entries of a credit, and each subtree
+// another thread counted gives back the entries it held. The walk starts with, and keeps at
+// most, credit for `unpaidHandOvers` offers; where subtrees hold fewer entries than their
+// hand-over costs (many tiny folders, a chain of levels) it soon offers no more and goes on
+// as one thread.
+//
+// A helper that runs out of descriptors or meets a folder moved away puts its subtree back,
+// and the walk shares no more. The calling thread goes on, giving back the descriptors of
+// its own shallow folders as the walk on one thread does, and walks what was put back from
+// its start once the helpers are idle; what lies in a subtree walked again is not walked on
+// its own as well, so a file is sized twice at most unless the calling thread cannot go on
+// either. No thread outlives the walk.
 class ParallelFolderWalk {
 public:
     static constexpr size_t shareAfter = 1000;

@@ -20,6 +20,9 @@ constexpr size_t maxWalkers = 4;
 // stops sharing.
 constexpr qint64 creditCap = qint64(ParallelFolderWalk::entriesToPay * ParallelFolderWalk::unpaidHandOvers);
 
+// What an offer costs, in entries, that the walk which made it took back itself.
+constexpr qint64 untakenOfferCost = 8;
+
 // Each walking thread holds up to about 18 descriptors and each offered subfolder one; a
 // process allowed fewer than this many open files walks on one thread, where a deep tree
 // gets by with two (see FolderWalk).
@@ -259,14 +262,11 @@ size_t ParallelFolderWalk::helperCount()
     return *m_helpers;
 }
 
-// A subfolder for each thread that has none to count (or has not started), while the
-// subtrees handed over pay for their hand-overs.
+// One subfolder offered for each thread, so that none waits when it finishes the one it has,
+// while the subtrees handed over pay for their hand-overs.
 bool ParallelFolderWalk::wantsSubtree()
 {
-    const size_t walkers = helperCount() + 1;
-    return m_waiting.load(std::memory_order_relaxed) + m_counting.load(std::memory_order_relaxed) < walkers
-           && m_credit.load(std::memory_order_relaxed) > 0 && !m_stopped.load(std::memory_order_relaxed)
-           && !m_alone.load(std::memory_order_relaxed);
+    return m_waiting <= helperCount() && m_credit.load(std::memory_order_relaxed) > 0 && !m_stopped && !m_alone;
 }
 
 // Queues the subfolder, starting another helper while there are fewer than allowed. Each
@@ -291,12 +291,22 @@ std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd, const std::shar
     return subtree;
 }
 
+// An offer that nobody took cost a wake-up and no more: most of its price comes back.
 int ParallelFolderWalk::reclaim(SharedSubtree &subtree)
 {
     if (!subtree.claim(SharedSubtree::State::Reclaimed))
         return -1;
     --m_waiting;
+    addCredit(qint64(entriesToPay) - untakenOfferCost);
     return std::exchange(subtree.fd, -1);
+}
+
+// Up to the cap; from any thread.
+void ParallelFolderWalk::addCredit(qint64 entries)
+{
+    qint64 credit = m_credit.load(std::memory_order_relaxed);
+    while (!m_credit.compare_exchange_weak(credit, std::min(credit + entries, creditCap), std::memory_order_relaxed)) {
+    }
 }
 
 void ParallelFolderWalk::help()
@@ -367,7 +377,7 @@ void ParallelFolderWalk::finish(const std::shared_ptr<SharedSubtree> &subtree, b
                 qint64 entries = 0;
                 for (const SharedSubtree::Part &part : subtree->parts)
                     entries += part.totals.entries;
-                m_credit = std::min(m_credit + entries, creditCap);
+                addCredit(entries);
             }
         } else {
             subtree->parts.clear();

@@ -25,18 +25,18 @@ struct SharedSubtree;
 // Every thread, the calling one and up to min(4, processors the process may run on) - 1
 // helpers, takes subtrees from one queue and counts them into totals: files, bytes and the
 // polls their entries stand for. The calling thread walks the whole folder first; once a
-// walk has met `shareAfter` entries, each walk offers a subfolder it will reach later for
-// each thread that has nothing to count, and walks in place one that nobody took by the time
-// it gets there. Nobody waits for another's subtree: a subtree records where in its walk
-// those of others come, and the calling thread feeds the tally each counted subtree's totals
-// in the one-thread walk's order, so the tally ends with exactly what the walk on one thread
-// gives it, polls included.
+// walk has met `shareAfter` entries, each walk offers the subfolders it will reach later
+// while the queue runs short, and walks in place one that nobody took by the time it gets
+// there. Nobody waits for another's subtree: a subtree records where in its walk those of
+// others come, and the calling thread feeds the tally each counted subtree's totals in the
+// one-thread walk's order, so the tally ends with exactly what the walk on one thread gives
+// it, polls included.
 //
 // Sharing has to pay: each offer spends `entriesToPay` entries of a credit, and each subtree
-// another thread counted gives back the entries it held. The walk starts with, and keeps at
-// most, credit for `unpaidHandOvers` offers; where subtrees hold fewer entries than their
-// hand-over costs (many tiny folders, a chain of levels) it soon offers no more and goes on
-// as one thread.
+// another thread counted gives back the entries it held (one that nobody took, most of its
+// price). The walk starts with, and keeps at most, credit for `unpaidHandOvers` offers;
+// where subtrees hold fewer entries than their hand-over costs (many tiny folders, a chain
+// of levels) it soon offers no more and goes on as one thread.
 //
 // A helper that runs out of descriptors or meets a folder moved away puts its subtree back,
 // and the walk shares no more. The calling thread goes on, giving back the descriptors of
@@ -69,6 +69,7 @@ private:
     bool wantsSubtree();
     std::shared_ptr<SharedSubtree> offer(int fd, const std::shared_ptr<SharedSubtree> &within);
     int reclaim(SharedSubtree &subtree);
+    void addCredit(qint64 entries);
     void help();
     std::shared_ptr<SharedSubtree> nextSubtree(bool calling);
     bool superseded(const SharedSubtree &subtree) const;
@@ -85,11 +86,10 @@ private:
     std::condition_variable m_changed; // the calling thread, for subtrees or the end
     std::deque<std::shared_ptr<SharedSubtree>> m_queue; // offered, oldest first
     bool m_finishing = false;
+    size_t m_counting = 0; // subtrees taken and not finished
     std::vector<std::thread> m_threads;
-    // Changed under the mutex, read without it too:
-    std::atomic<size_t> m_counting{0}; // subtrees taken and not finished: threads at work
-    std::atomic<qint64> m_credit{qint64(entriesToPay * unpaidHandOvers)}; // entries, see wantsSubtree()
 
+    std::atomic<qint64> m_credit{qint64(entriesToPay * unpaidHandOvers)}; // entries; see addCredit()
     std::atomic<size_t> m_waiting{0}; // offered and not taken yet
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_alone{false}; // the calling thread walks what is left by itself

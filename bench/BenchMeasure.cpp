@@ -18,7 +18,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-qint64 countSystemCalls(const QString &strace, const QStringList &arguments, const QString &report)
+qint64 countSystemCalls(const QString &strace, const QStringList &arguments, const QString &report,
+                        const QStringList &only)
 {
     QProcess run;
     run.start(strace, QStringList{QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), report,
@@ -28,12 +29,17 @@ qint64 countSystemCalls(const QString &strace, const QStringList &arguments, con
     QFile file(report);
     if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
         return -1;
+    qint64 named = 0;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 5 && words.last() == "total")
+        if (words.size() < 5)
+            continue;
+        if (only.isEmpty() && words.last() == "total")
             return words.at(3).toLongLong();
+        if (only.contains(QString::fromLatin1(words.last())))
+            named += words.at(3).toLongLong();
     }
-    return -1;
+    return only.isEmpty() ? -1 : named;
 }
 
 double processMs(const QString &program, const QStringList &arguments, QByteArray *output)

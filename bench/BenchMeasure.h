@@ -11,9 +11,10 @@
 // The middle value (the mean of the two middle values for an even count).
 double median(std::vector<double> values);
 
-// The "total" of `strace -c -f` over this program run again with `arguments`; -1 when
-// strace fails or its report cannot be read.
-qint64 countSystemCalls(const QString &strace, const QStringList &arguments, const QString &report);
+// The "total" of `strace -c -f` over this program run again with `arguments`, or the calls
+// of the system calls named in `only`; -1 when strace fails or its report cannot be read.
+qint64 countSystemCalls(const QString &strace, const QStringList &arguments, const QString &report,
+                        const QStringList &only = {});
 
 // Milliseconds of one whole run of `program` with `arguments`, start-up and exit included;
 // its standard output goes to `output`. Ends the benchmark when the program fails.

@@ -2,8 +2,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -174,4 +177,135 @@ TreeCounts generateBundleTree(const QString &root)
     }
     make.file(child(bundle, ".DS_Store"), nullptr);
     return counts;
+}
+
+TreeCounts generatePackagesTree(const QString &root, int count)
+{
+    Generator make(40000);
+    TreeCounts counts;
+    const QByteArray base = QFile::encodeName(root);
+    make.folder(base, &counts);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray package = child(base, numbered("package-", unsigned(n)) + ".bundle");
+        make.folder(package, &counts);
+        make.file(child(package, "Info.plist"), &counts);
+    }
+    return counts;
+}
+
+namespace {
+
+int openFolder(int parent, const QByteArray &name)
+{
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail("open", name);
+    return fd;
+}
+
+// Where the file system lists each of `names` against the next level `nextLevel`, in a folder
+// made as a chain level is: true when before it.
+std::vector<bool> listedFirst(const QByteArray &probe, const std::vector<QByteArray> &names,
+                              const QByteArray &nextLevel)
+{
+    if (::mkdir(probe.constData(), 0755) != 0)
+        fail("mkdir", probe);
+    for (const QByteArray &name : names)
+        ::mkdir(child(probe, name).constData(), 0755);
+    ::mkdir(child(probe, nextLevel).constData(), 0755);
+    std::vector<QByteArray> order;
+    if (DIR *folder = ::opendir(probe.constData())) {
+        while (const struct dirent *entry = ::readdir(folder))
+            order.emplace_back(entry->d_name);
+        ::closedir(folder);
+    }
+    for (const QByteArray &name : names)
+        ::rmdir(child(probe, name).constData());
+    ::rmdir(child(probe, nextLevel).constData());
+    ::rmdir(probe.constData());
+    const auto at = [&](const QByteArray &name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    std::vector<bool> first;
+    for (const QByteArray &name : names)
+        first.push_back(at(name) < at(nextLevel));
+    return first;
+}
+
+// The next level's name and two side folder names listed on the wanted side of it, or the
+// first ones tried when the file system lists by something other than the name.
+void chooseNames(const QByteArray &base, bool sidesFirst, SideChain &chain)
+{
+    std::vector<QByteArray> candidates;
+    for (unsigned n = 0; n < 24; ++n)
+        candidates.push_back(numbered("side-", n));
+    for (const char *next : {"d", "n", "next", "level", "x"}) {
+        const std::vector<bool> first = listedFirst(base + ".probe", candidates, next);
+        chain.nextLevel = next;
+        chain.sides.clear();
+        for (size_t i = 0; i < candidates.size() && chain.sides.size() < 2; ++i) {
+            if (first[i] == sidesFirst)
+                chain.sides.push_back(candidates[i]);
+        }
+        if (chain.sides.size() == 2)
+            return;
+    }
+    chain.nextLevel = "d";
+    chain.sides = {candidates[0], candidates[1]};
+}
+
+} // namespace
+
+SideChain generateSideChain(const QString &root, int depth, bool sidesFirst)
+{
+    SideChain chain;
+    chain.depth = depth;
+    const QByteArray base = QFile::encodeName(root);
+    chooseNames(base, sidesFirst, chain);
+    const char *const nextLevel = chain.nextLevel.constData();
+    if (::mkdir(base.constData(), 0755) != 0)
+        fail("mkdir", base);
+    chain.counts.folders = 1;
+    int fd = openFolder(AT_FDCWD, base);
+    for (int level = 0; level < depth; ++level) {
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file < 0 || ::write(file, "level", 5) != 5)
+            fail("write", "f");
+        ::close(file);
+        ++chain.counts.regularFiles;
+        for (const QByteArray &side : chain.sides) {
+            if (::mkdirat(fd, side.constData(), 0755) != 0)
+                fail("mkdir", side);
+        }
+        if (::mkdirat(fd, nextLevel, 0755) != 0)
+            fail("mkdir", nextLevel);
+        chain.counts.folders += 3;
+        const int below = openFolder(fd, nextLevel);
+        ::close(fd);
+        fd = below;
+    }
+    ::close(fd);
+    chain.sidesFirst = listedFirst(base + ".probe", chain.sides, chain.nextLevel).front();
+    return chain;
+}
+
+void removeSideChain(const QString &root, const SideChain &chain)
+{
+    const QByteArray base = QFile::encodeName(root);
+    const char *const nextLevel = chain.nextLevel.constData();
+    int fd = openFolder(AT_FDCWD, base);
+    for (int level = 0; level < chain.depth; ++level) {
+        const int below = openFolder(fd, nextLevel);
+        ::close(fd);
+        fd = below;
+    }
+    for (int level = chain.depth - 1; level >= 0; --level) {
+        const int above = openFolder(fd, "..");
+        ::close(fd);
+        fd = above;
+        ::unlinkat(fd, nextLevel, AT_REMOVEDIR);
+        ::unlinkat(fd, "f", 0);
+        for (const QByteArray &side : chain.sides)
+            ::unlinkat(fd, side.constData(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+    ::rmdir(base.constData());
 }

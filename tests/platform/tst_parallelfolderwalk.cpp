@@ -6,17 +6,22 @@
 #include "platform/ParallelFolderWalk.h"
 #include "scanning/FileSystemInspector.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
 #include <functional>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +53,21 @@ int threadCount()
             return line.mid(8).trimmed().toInt();
     }
     return 0;
+}
+
+// The processor numbers the process may run on.
+std::vector<int> usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        qFatal("cannot read the processor affinity");
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            processors.push_back(cpu);
+    }
+    return processors;
 }
 
 // Everything the walk handed on, and the most threads the process had meanwhile.
@@ -129,7 +149,7 @@ QString differences(const QString &root, qint64 files)
         // Only a walk without a bound shares.
         if (options.maxFileCount && helped.mostThreads != threadsBefore)
             return QStringLiteral("a bounded walk started threads");
-        if (!options.maxFileCount && std::thread::hardware_concurrency() > 1 && helped.mostThreads <= threadsBefore)
+        if (!options.maxFileCount && usableProcessors().size() > 1 && helped.mostThreads <= threadsBefore)
             return QStringLiteral("no helper took part");
         // Cancelled halfway through: at the same poll.
         const Measure cancelledAlone = measured(single, root, options, oneThread.polls / 2);
@@ -195,6 +215,7 @@ struct ChainShape {
     int sideFiles = 20;
     int filesEvery = 100;
     int levelFiles = 1;
+    bool numberedSizes = false; // the nth file written holds n bytes, else 5,000
 };
 
 // Built and removed one level at a time through descriptors: its paths may be far longer
@@ -284,7 +305,7 @@ private:
     }
     void write(int parent, const QByteArray &name)
     {
-        static const QByteArray data(5000, 'c');
+        const QByteArray data(m_shape.numberedSizes ? ++m_written : 5000, 'c');
         const int fd = ::openat(parent, name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         struct stat info {};
         if (fd < 0 || ::write(fd, data.constData(), size_t(data.size())) != data.size() || ::fstat(fd, &info) != 0
@@ -300,6 +321,7 @@ private:
 
     QByteArray m_root;
     ChainShape m_shape;
+    qint64 m_written = 0;
 };
 
 // How many files all the threads of a walk read the size of: the work of a walk, which a
@@ -312,21 +334,21 @@ qint64 sizeCounted(const ResourceValues &file)
     return file.allocatedSize.value_or(0);
 }
 
-// A bounded tally over `fileManager`'s walk of `root`: what it added, its polls and the files
-// sized meanwhile.
-struct BoundedTally {
+// A tally with `maxFileCount` over `fileManager`'s walk of `root`: what it added, its polls and
+// the files sized meanwhile.
+struct Tallied {
     qint64 entries = 0, files = 0, bytes = 0, sized = 0;
     int polls = 0;
 };
 
-BoundedTally boundedTally(const FileManager &fileManager, const QString &root)
+Tallied tallied(const FileManager &fileManager, const QString &root, std::optional<qint64> maxFileCount)
 {
-    BoundedTally result;
+    Tallied result;
     const std::function<bool()> isCancelled = [&] {
         ++result.polls;
         return false;
     };
-    FileTally tally(SizeCalculationOptions::bounded.maxFileCount, 128, sizeCounted, isCancelled);
+    FileTally tally(maxFileCount, 128, sizeCounted, isCancelled);
     filesSized = 0;
     fileManager.walkDirectory(root, WalkVisitor(tally));
     result.entries = tally.entries();
@@ -335,6 +357,79 @@ BoundedTally boundedTally(const FileManager &fileManager, const QString &root)
     result.sized = filesSized;
     return result;
 }
+
+// A shortage of descriptors that sets in late: the calling thread and one other wait once
+// each has sized `atFiles` files, and the last of them to get there takes every descriptor
+// left.
+struct LateShortage {
+    std::thread::id caller;
+    qint64 atFiles = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 callerSized = 0, othersSized = 0;
+    int arrived = 0;
+    bool timedOut = false; // a thread waited in vain
+};
+LateShortage *lateShortage = nullptr;
+
+qint64 sizeWithLateShortage(const ResourceValues &file)
+{
+    ++filesSized;
+    LateShortage &gate = *lateShortage;
+    std::unique_lock lock(gate.mutex);
+    qint64 &sized = std::this_thread::get_id() == gate.caller ? gate.callerSized : gate.othersSized;
+    if (++sized == gate.atFiles && ++gate.arrived == 2) {
+        while (::dup(0) >= 0) {
+        }
+        gate.changed.notify_all();
+    } else if (sized == gate.atFiles) {
+        gate.timedOut |= !gate.changed.wait_for(lock, std::chrono::minutes(2), [&] { return gate.arrived == 2; });
+    }
+    return file.allocatedSize.value_or(0);
+}
+
+// The threads that sized the files of a walk, by each file's logical size (file n holds n
+// bytes), and the files in the order of the walk on one thread.
+std::vector<std::thread::id> *sizers = nullptr;
+
+qint64 sizeByThread(const ResourceValues &file)
+{
+    (*sizers)[size_t(*file.fileSize)] = std::this_thread::get_id();
+    return *file.fileSize;
+}
+
+// How many runs of files, in the one-thread walk's order, a walk of `root` sized on one
+// thread each: one more than the times the files went over to another thread.
+qint64 runsOfFilesOnOneThread(const QString &root)
+{
+    std::vector<qint64> order;
+    OneThreadFileManager().walkDirectory(root, [&](const std::optional<ResourceValues> &entry) {
+        if (entry && entry->isRegularFile)
+            order.push_back(*entry->fileSize);
+        return true;
+    });
+    std::vector<std::thread::id> threads(order.size() + 1);
+    sizers = &threads;
+    const std::function<bool()> never = [] { return false; };
+    FileTally tally(std::nullopt, 128, sizeByThread, never);
+    FileManager::defaultManager()->walkDirectory(root, WalkVisitor(tally));
+    sizers = nullptr;
+    if (tally.files() != qint64(order.size()))
+        return -1;
+    qint64 runs = order.empty() ? 0 : 1;
+    for (size_t i = 1; i < order.size(); ++i)
+        runs += threads[size_t(order[i])] != threads[size_t(order[i - 1])];
+    return runs;
+}
+
+// `count` folders side by side, folder n holding one file of n bytes.
+void writeNumberedFolders(const QString &root, int count)
+{
+    const TreeBuilder tree(root);
+    for (int n = 1; n <= count; ++n)
+        tree.file(QStringLiteral("package-%1/file").arg(n), QByteArray(n, 'n'));
+}
+
 
 // Runs `work` on a thread of its own with a stack of `stackSize` bytes.
 void onStackOf(size_t stackSize, const std::function<void()> &work)
@@ -368,6 +463,10 @@ private slots:
     void boundedWalkDoesNoMoreThanOneThread_data();
     void boundedWalkDoesNoMoreThanOneThread();
     void helpersShortOfDescriptorsGiveTheirSubtreesBack();
+    void descriptorsShortLateCostAtMostTwiceTheWork();
+    void sharingThatCannotPayStops_data();
+    void sharingThatCannotPayStops();
+    void helpersOnlyOnTheProcessorsTheProcessMayUse();
 
 private:
     QTemporaryDir m_dir;
@@ -486,8 +585,8 @@ void ParallelFolderWalkTest::boundedWalkDoesNoMoreThanOneThread()
     const QString root = m_dir.filePath(QStringLiteral("bounded-%1").arg(++m_trees));
     const FolderChain chain(root, shape);
     QVERIFY(chain.files() > *SizeCalculationOptions::bounded.maxFileCount);
-    const BoundedTally alone = boundedTally(OneThreadFileManager(), root);
-    const BoundedTally shared = boundedTally(*FileManager::defaultManager(), root);
+    const Tallied alone = tallied(OneThreadFileManager(), root, SizeCalculationOptions::bounded.maxFileCount);
+    const Tallied shared = tallied(*FileManager::defaultManager(), root, SizeCalculationOptions::bounded.maxFileCount);
     QCOMPARE(alone.files, *SizeCalculationOptions::bounded.maxFileCount);
     QCOMPARE(alone.sized, alone.files);
     QCOMPARE(shared.sized, alone.sized);
@@ -514,7 +613,7 @@ void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
         for (int level = 0; level < 30; ++level)
             tree.file((path += "/d") + "/f", "f");
     }
-    const Measure expected = measured(std::make_shared<OneThreadFileManager>(), root, SizeCalculationOptions::full);
+    const Tallied expected = tallied(OneThreadFileManager(), root, std::nullopt);
 
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
@@ -528,17 +627,132 @@ void ParallelFolderWalkTest::helpersShortOfDescriptorsGiveTheirSubtreesBack()
         }
         for (rlim_t i = 0; i < spare; ++i)
             ::close(int(limit - 1 - i));
-        // Counting threads would take a descriptor.
-        const Measure helped = measured(FileManager::defaultManager(), root, SizeCalculationOptions::full, 0, false);
-        if (!(helped == expected))
-            std::fprintf(stderr, "%lld bytes with %d polls, not %lld with %d\n", qlonglong(helped.size),
-                         helped.polls, qlonglong(expected.size), expected.polls);
-        ::_exit(helped == expected ? 0 : 1);
+        // The same tally, and each file sized at most twice: once by the helper that gave
+        // its subtree back, once more by the thread that walks it again.
+        const Tallied helped = tallied(*FileManager::defaultManager(), root, std::nullopt);
+        const bool same = helped.files == expected.files && helped.bytes == expected.bytes
+                          && helped.entries == expected.entries && helped.polls == expected.polls;
+        if (!same || helped.sized > 2 * expected.files)
+            std::fprintf(stderr, "%lld files of %lld bytes with %d polls, %lld sized; not %lld of %lld with %d\n",
+                         qlonglong(helped.files), qlonglong(helped.bytes), helped.polls, qlonglong(helped.sized),
+                         qlonglong(expected.files), qlonglong(expected.bytes), expected.polls);
+        ::_exit(same && helped.sized <= 2 * expected.files ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void ParallelFolderWalkTest::descriptorsShortLateCostAtMostTwiceTheWork()
+{
+    if (::dlsym(RTLD_DEFAULT, "__ubsan_handle_dynamic_type_cache_miss"))
+        QSKIP("the undefined-behaviour checker needs free descriptors");
+    const std::vector<int> processors = usableProcessors();
+    if (processors.size() < 2)
+        QSKIP("a helper needs a second processor");
+    // Two chains of 400 levels of 10 files: on two processors the calling thread walks one
+    // and its one helper the other. Both have sized 3,600 files, 40 levels deep at least, when
+    // the descriptors run out: the next folder either opens costs one more.
+    const QString root = m_dir.filePath("late");
+    QVERIFY(QDir().mkpath(root));
+    const ChainShape shape{.depth = 400, .filesEvery = 1, .levelFiles = 10};
+    const FolderChain first(root + "/chain-0", shape), second(root + "/chain-1", shape);
+    const Tallied expected = tallied(OneThreadFileManager(), root, std::nullopt);
+    QCOMPARE(expected.files, 8'000);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processors[0], &set);
+        CPU_SET(processors[1], &set);
+        const struct rlimit lowered {300, 300};
+        if (::sched_setaffinity(0, sizeof set, &set) != 0 || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            ::_exit(100);
+        LateShortage gate;
+        gate.caller = std::this_thread::get_id();
+        gate.atFiles = 3'600;
+        lateShortage = &gate;
+        int polls = 0;
+        const std::function<bool()> isCancelled = [&] {
+            ++polls;
+            return false;
+        };
+        FileTally tally(std::nullopt, 128, sizeWithLateShortage, isCancelled);
+        filesSized = 0;
+        FileManager::defaultManager()->walkDirectory(root, WalkVisitor(tally));
+        // What the threads did before the shortage is done again at most once.
+        const bool same = tally.files() == expected.files && tally.bytes() == expected.bytes
+                          && tally.entries() == expected.entries && polls == expected.polls;
+        const bool ok = !gate.timedOut && gate.arrived == 2 && same && filesSized <= 2 * expected.files;
+        if (!ok)
+            std::fprintf(stderr, "%s; %lld files of %lld bytes with %d polls; %lld sized\n",
+                         gate.arrived == 2 ? "both threads met the shortage" : "no helper met the shortage",
+                         qlonglong(tally.files()), qlonglong(tally.bytes()), polls, qlonglong(filesSized.load()));
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void ParallelFolderWalkTest::sharingThatCannotPayStops_data()
+{
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<ChainShape>("chain");
+    QTest::newRow("3,000 folders of one file") << 3'000 << ChainShape{};
+    QTest::newRow("3,000-level chain of a file and two empty folders per level")
+        << 0
+        << ChainShape{.depth = 3'000, .sideLevels = 3'000, .sides = 2, .sideFiles = 0, .filesEvery = 1,
+                      .levelFiles = 1, .numberedSizes = true};
+}
+
+void ParallelFolderWalkTest::sharingThatCannotPayStops()
+{
+    QFETCH(int, folders);
+    QFETCH(ChainShape, chain);
+    const QString root = m_dir.filePath(QStringLiteral("unpaid-%1").arg(++m_trees));
+    std::optional<FolderChain> chainTree;
+    if (folders > 0)
+        writeNumberedFolders(root, folders);
+    else
+        chainTree.emplace(root, chain);
+    // Each subtree holds a handful of entries: the walk hands over about as many as its
+    // credit starts with and no more, each one breaking a run of files in two places at most.
+    const qint64 runs = runsOfFilesOnOneThread(root);
+    QVERIFY2(runs > 0, "the walk did not size every file");
+    QVERIFY2(runs <= 4 * qint64(ParallelFolderWalk::unpaidHandOvers),
+             qPrintable(QStringLiteral("%1 runs of files on one thread").arg(runs)));
+}
+
+void ParallelFolderWalkTest::helpersOnlyOnTheProcessorsTheProcessMayUse()
+{
+    const QString root = m_dir.filePath("processors");
+    writeFiles(root, 60, 30);
+    const std::vector<int> processors = usableProcessors();
+    // On one processor the walk starts no thread; on two it starts helpers.
+    for (size_t allowed = 1; allowed <= std::min<size_t>(2, processors.size()); ++allowed) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (size_t i = 0; i < allowed; ++i)
+                CPU_SET(processors[i], &set);
+            if (::sched_setaffinity(0, sizeof set, &set) != 0)
+                ::_exit(100);
+            const int threadsBefore = threadCount();
+            const Measure measure = measured(FileManager::defaultManager(), root, SizeCalculationOptions::full);
+            ::_exit((measure.mostThreads > threadsBefore) == (allowed > 1) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("on %1 processors").arg(allowed)));
+    }
 }
 
 KORVANE_TEST_MAIN(ParallelFolderWalkTest)

@@ -54,9 +54,10 @@ public:
     // before its contents. Hidden entries are neither visited nor entered; symbolic links are
     // visited and never followed; files are never opened. Folders below that cannot be read
     // are visited and not entered. Throws when `path` cannot be opened as a folder. For a
-    // visitor made from a FileTally a large folder is read by up to min(4, cores) threads (see
-    // ParallelFolderWalk); the tally still ends with what a walk on one thread gives it, on
-    // the calling thread. Any other visitor is called for each entry on the calling thread.
+    // visitor made from a FileTally a large folder is read by up to min(4, processors the
+    // process may use) threads (see ParallelFolderWalk); the tally still ends with what a
+    // walk on one thread gives it, on the calling thread. Any other visitor is called for
+    // each entry on the calling thread.
     virtual void walkDirectory(const QString &path, const WalkVisitor &visitor) const;
 
     // Creates the folder, with the missing folders above it when asked. An existing

@@ -3,6 +3,7 @@
 #include "platform/FileTally.h"
 #include "platform/FolderWalk.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,10 +16,28 @@ namespace {
 // Threads that walk at most, the calling one included.
 constexpr size_t maxWalkers = 4;
 
+// The most credit the walk keeps: what it may lose on hand-overs that do not pay before it
+// stops sharing.
+constexpr qint64 creditCap = qint64(ParallelFolderWalk::entriesToPay * ParallelFolderWalk::unpaidHandOvers);
+
+// What an offer costs, in entries, that the walk which made it took back itself.
+constexpr qint64 untakenOfferCost = 8;
+
 // Each walking thread holds up to about 18 descriptors and each offered subfolder one; a
 // process allowed fewer than this many open files walks on one thread, where a deep tree
 // gets by with two (see FolderWalk).
 constexpr rlim_t descriptorsForHelpers = 256;
+
+// The processors the process may run on: its affinity, which taskset or a container may
+// narrow to fewer than the machine has.
+size_t usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return size_t(std::max(1, CPU_COUNT(&set)));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 } // namespace
 
@@ -34,13 +53,15 @@ struct SharedSubtree {
         std::shared_ptr<SharedSubtree> then; // null for the last part
     };
 
-    explicit SharedSubtree(int fd) : fd(fd) {}
+    SharedSubtree(int fd, std::weak_ptr<SharedSubtree> within) : fd(fd), within(std::move(within)) {}
     ~SharedSubtree();
     SharedSubtree(const SharedSubtree &) = delete;
     SharedSubtree &operator=(const SharedSubtree &) = delete;
 
     int fd; // open until the subtree is counted or a walk in place took it over
     std::atomic<State> state{State::Offered};
+    const std::weak_ptr<SharedSubtree> within; // the subtree whose walk offered it
+    bool putBack = false; // ever given back to be walked again; under the walk's mutex
 
     // Written by the thread that took it; read once `finished` is set.
     std::vector<Part> parts;
@@ -116,16 +137,16 @@ private:
 // Counts subtrees into their parts, sharing what they hold while the queue runs short.
 class ParallelFolderWalk::Counter : public SubtreeExchange {
 public:
-    Counter(ParallelFolderWalk &walk, size_t shareAfter)
+    Counter(ParallelFolderWalk &walk, size_t shareAfter, FolderWalk::Shortage shortage)
         : m_walk(walk), m_visitor([this](const WalkVisitor::Entry &entry) { return count(entry); }),
-          m_folderWalk(m_visitor, walk.m_path, this, shareAfter, FolderWalk::Shortage::Throw)
+          m_folderWalk(m_visitor, walk.m_path, this, shareAfter, shortage)
     {
     }
 
     // A subtree whose count cannot be finished here is put back, and the walk goes on alone.
     void walk(const std::shared_ptr<SharedSubtree> &subtree)
     {
-        m_subtree = subtree.get();
+        m_subtree = subtree;
         subtree->parts.emplace_back();
         bool counted = false;
         const int fd = ::dup(subtree->fd); // the subtree's own stays, to walk it again
@@ -136,11 +157,12 @@ public:
                 // Out of descriptors, or a folder moved away.
             }
         }
+        m_subtree.reset();
         m_walk.finish(subtree, counted);
     }
 
     bool wantsSubtree() const override { return m_walk.wantsSubtree(); }
-    std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd); }
+    std::shared_ptr<SharedSubtree> share(int fd) override { return m_walk.offer(fd, m_subtree); }
     int reclaim(SharedSubtree &subtree) override { return m_walk.reclaim(subtree); }
 
     // Another thread counts it: it goes in as a part of its own.
@@ -156,7 +178,7 @@ public:
 private:
     bool count(const WalkVisitor::Entry &entry)
     {
-        if (m_walk.m_stopped.load(std::memory_order_relaxed) || m_walk.m_alone.load(std::memory_order_relaxed))
+        if (m_walk.m_stopped.load(std::memory_order_relaxed))
             return false;
         m_walk.m_tally->count(entry, m_subtree->parts.back().totals);
         return true;
@@ -165,7 +187,7 @@ private:
     ParallelFolderWalk &m_walk;
     const WalkVisitor m_visitor;
     FolderWalk m_folderWalk;
-    SharedSubtree *m_subtree = nullptr; // being counted
+    std::shared_ptr<SharedSubtree> m_subtree; // being counted
 };
 
 ParallelFolderWalk::ParallelFolderWalk(const WalkVisitor &visitor, const QString &path)
@@ -193,12 +215,15 @@ bool ParallelFolderWalk::run(int fd)
     if (!m_tally || m_tally->maxFileCount() || helperCount() == 0)
         return FolderWalk(m_visitor, m_path).run(fd);
 
-    const auto root = std::make_shared<SharedSubtree>(fd);
+    const auto root = std::make_shared<SharedSubtree>(fd, std::weak_ptr<SharedSubtree>());
     root->state = SharedSubtree::State::Taken;
+    m_root = root.get();
     m_counting = 1;
     TotalsInOrder totals(*root);
-    Counter(*this, shareAfter).walk(root);
-    Counter counter(*this, 0);
+    // Short of descriptors, the calling thread gives back those of its shallow folders, as
+    // the walk on one thread does, rather than the work it did.
+    Counter(*this, shareAfter, FolderWalk::Shortage::Release).walk(root);
+    Counter counter(*this, 0, FolderWalk::Shortage::Throw);
     while (totals.feed(*m_tally)) {
         const std::shared_ptr<SharedSubtree> subtree = nextSubtree(true);
         if (!subtree)
@@ -232,26 +257,28 @@ bool ParallelFolderWalk::helpersAllowed() const
 size_t ParallelFolderWalk::helperCount()
 {
     if (!m_helpers) {
-        const size_t cores = std::max(1U, std::thread::hardware_concurrency());
-        m_helpers = helpersAllowed() ? std::min(maxWalkers, cores) - 1 : 0;
+        m_helpers = helpersAllowed() ? std::min(maxWalkers, usableProcessors()) - 1 : 0;
     }
     return *m_helpers;
 }
 
-// One subfolder offered for each thread, so that none waits when it finishes the one it has.
+// One subfolder offered for each thread, so that none waits when it finishes the one it has,
+// while the subtrees handed over pay for their hand-overs.
 bool ParallelFolderWalk::wantsSubtree()
 {
-    return m_waiting <= helperCount() && !m_stopped && !m_alone;
+    return m_waiting <= helperCount() && m_credit.load(std::memory_order_relaxed) > 0 && !m_stopped && !m_alone;
 }
 
-// Queues the subfolder, starting another helper while there are fewer than allowed.
-std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd)
+// Queues the subfolder, starting another helper while there are fewer than allowed. Each
+// hand-over is paid for in advance from the credit.
+std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd, const std::shared_ptr<SharedSubtree> &within)
 {
-    auto subtree = std::make_shared<SharedSubtree>(fd);
+    auto subtree = std::make_shared<SharedSubtree>(fd, within);
     {
         const std::lock_guard lock(m_mutex);
         m_queue.push_back(subtree);
         ++m_waiting;
+        m_credit -= qint64(entriesToPay);
         if (m_threads.size() < helperCount()) {
             try {
                 m_threads.emplace_back([this] { help(); });
@@ -264,17 +291,27 @@ std::shared_ptr<SharedSubtree> ParallelFolderWalk::offer(int fd)
     return subtree;
 }
 
+// An offer that nobody took cost a wake-up and no more: most of its price comes back.
 int ParallelFolderWalk::reclaim(SharedSubtree &subtree)
 {
     if (!subtree.claim(SharedSubtree::State::Reclaimed))
         return -1;
     --m_waiting;
+    addCredit(qint64(entriesToPay) - untakenOfferCost);
     return std::exchange(subtree.fd, -1);
+}
+
+// Up to the cap; from any thread.
+void ParallelFolderWalk::addCredit(qint64 entries)
+{
+    qint64 credit = m_credit.load(std::memory_order_relaxed);
+    while (!m_credit.compare_exchange_weak(credit, std::min(credit + entries, creditCap), std::memory_order_relaxed)) {
+    }
 }
 
 void ParallelFolderWalk::help()
 {
-    Counter counter(*this, 0);
+    Counter counter(*this, 0, FolderWalk::Shortage::Throw);
     while (const std::shared_ptr<SharedSubtree> subtree = nextSubtree(false))
         counter.walk(subtree);
 }
@@ -297,6 +334,11 @@ std::shared_ptr<SharedSubtree> ParallelFolderWalk::nextSubtree(bool calling)
         }
         std::shared_ptr<SharedSubtree> subtree = std::move(m_queue.front());
         m_queue.pop_front();
+        if (m_alone && superseded(*subtree)) {
+            if (subtree->claim(SharedSubtree::State::Reclaimed))
+                --m_waiting;
+            continue;
+        }
         if (subtree->claim(SharedSubtree::State::Taken)) {
             --m_waiting;
             ++m_counting;
@@ -305,8 +347,24 @@ std::shared_ptr<SharedSubtree> ParallelFolderWalk::nextSubtree(bool calling)
     }
 }
 
-// A subtree that was not counted goes back to the queue, to be walked from its start by the
-// calling thread alone.
+// Whether what the subtree counts has no place any more: a subtree it lies in is walked
+// again from its start, or was counted and handed in without it. Under the mutex.
+bool ParallelFolderWalk::superseded(const SharedSubtree &subtree) const
+{
+    std::shared_ptr<SharedSubtree> holding; // keeps `at` alive
+    const SharedSubtree *at = &subtree;
+    while (at != m_root) {
+        std::shared_ptr<SharedSubtree> within = at->within.lock();
+        if (!within || within->putBack)
+            return true;
+        holding = std::move(within);
+        at = holding.get();
+    }
+    return false;
+}
+
+// A counted subtree adds the entries it held to the credit (up to its cap). One that was not
+// counted goes back to the queue, to be walked from its start by the calling thread alone.
 void ParallelFolderWalk::finish(const std::shared_ptr<SharedSubtree> &subtree, bool counted)
 {
     {
@@ -315,10 +373,17 @@ void ParallelFolderWalk::finish(const std::shared_ptr<SharedSubtree> &subtree, b
             if (subtree->fd >= 0)
                 ::close(std::exchange(subtree->fd, -1));
             subtree->finished = true;
+            if (subtree.get() != m_root) {
+                qint64 entries = 0;
+                for (const SharedSubtree::Part &part : subtree->parts)
+                    entries += part.totals.entries;
+                addCredit(entries);
+            }
         } else {
             subtree->parts.clear();
             ::lseek(subtree->fd, 0, SEEK_SET);
             subtree->state = SharedSubtree::State::Offered;
+            subtree->putBack = true;
             m_queue.push_front(subtree);
             ++m_waiting;
             m_alone = true;

@@ -770,8 +770,8 @@ void KorvaneViewModel::handleDroppedURL(const QUrl &url)
 }
 
 // The row of the record's bundle: by its URL or its real place, else a row of the same
-// bundle identifier (read from the same Info.plist) whose real place is the record's. -1
-// when there is none.
+// bundle identifier (read from the same Info.plist) whose real place is the record's; only
+// those rows have their links resolved here, on the main thread. -1 when there is none.
 qsizetype KorvaneViewModel::listedIndexOfBundle(const AppRecord &record, const std::optional<QString> &realPlace) const
 {
     if (const qsizetype index = m_appIndexOfURL.value(AppRecordIdentity::bundleKey(record.url()), -1); index >= 0)
@@ -781,6 +781,8 @@ qsizetype KorvaneViewModel::listedIndexOfBundle(const AppRecord &record, const s
     const QString realKey = AppRecordIdentity::bundleKey(QUrl::fromLocalFile(*realPlace));
     if (const qsizetype index = m_appIndexOfURL.value(realKey, -1); index >= 0)
         return index;
+    if (!record.bundleIdentifier())
+        return -1;
     const QString place = UnicodeText::canonical(*realPlace);
     for (qsizetype index = 0; index < m_apps.size(); ++index) {
         const AppRecord &app = m_apps[index];
